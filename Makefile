@@ -1,0 +1,26 @@
+# The two commands of the README: `make run` and `make test`.
+BUILD ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: run test setup bench fuzz clean
+
+run: setup
+	cmake -S . -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUTYBELL_TESTS=OFF >/dev/null
+	cmake --build $(BUILD)/release
+	./$(BUILD)/release/dutybell examples/tasks.ini
+
+test: setup
+	cmake -S . -B $(BUILD)/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDUTYBELL_WERROR=ON -DDUTYBELL_SANITIZE=ON >/dev/null
+	cmake --build $(BUILD)/debug
+	ctest --test-dir $(BUILD)/debug --output-on-failure -j $(JOBS)
+
+setup:
+	@sh scripts/setup
+
+bench: setup
+	cmake -S . -B $(BUILD)/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUTYBELL_TESTS=OFF -DDUTYBELL_BENCH=ON >/dev/null
+	cmake --build $(BUILD)/bench
+	./$(BUILD)/bench/dutybell_bench
+
+clean:
+	rm -rf $(BUILD)

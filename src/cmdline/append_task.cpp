@@ -1,0 +1,148 @@
+#include "cmdline/append_task.h"
+
+#include <string>
+
+#include "cmdline/command_line.h"
+#include "cmdline/line_input.h"
+#include "engine/program.h"
+#include "engine/task_table.h"
+#include "platform/platform.h"
+#include "screen/console.h"
+#include "text/text_utils.h"
+
+namespace dutybell {
+namespace {
+
+constexpr int kCtrlC = 3;
+
+String255 TaskLine;
+
+std::string QuotedName() { return "\"" + TaskFileName.ToString() + "\""; }
+
+[[noreturn]] void Abandon() {
+  Host().Write("\r\n");
+  FatalError("Task entry abandoned; nothing was added to " + QuotedName() + ".");
+}
+
+void AppendField(std::string_view text) {
+  TaskLine.Append(text);
+  TaskLine.Append(FieldDelimiter);
+}
+
+ShortString<126> ReadReplyLine() {
+  ShortString<126> line;
+  if (ReadInputLine(&line) != InputResult::kLine) Abandon();
+  return line;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+/// One integer from typed lines: blank lines are passed over, the first word is the number, and
+/// a word that is not a number asks again.
+int32_t ReadNumberReply() {
+  for (;;) {
+    ShortString<126> line = ReadReplyLine();
+    std::string_view text = line;
+    std::size_t start = 0;
+    while (start < text.size() && IsBlank(text[start])) ++start;
+    if (start == text.size()) continue;
+    std::size_t end = start;
+    while (end < text.size() && !IsBlank(text[end])) ++end;
+    int32_t value = 0;
+    if (ParseInteger(text.substr(start, end - start), &value)) return value;
+    WriteText("Please type a whole number, such as 30 or $1E: ");
+  }
+}
+
+}  // namespace
+
+ShortString<7> DaysToLetters(uint8_t days) {
+  ShortString<7> letters;
+  for (int d = 0; d < 7; ++d) letters.Append((days & DayBits[d]) ? DayLetters[d] : '-');
+  return letters;
+}
+
+void ShowDaysRow(uint8_t days) {
+  String255 row(DaysToLetters(days));
+  row.Append(" ... ");
+  ShortString<11> number = IntToStr(days);
+  for (std::size_t i = number.Length(); i < 3; ++i) row.Append(' ');
+  row.Append(number);
+  WriteLine(row);
+}
+
+bool AskYesNo() {
+  WriteText("(Y/N) ");
+  int key = Host().ReadKey();
+  if (key == kEndOfInput || key == kCtrlC) Abandon();
+  char c = static_cast<char>(key);
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  WriteLine(std::string_view(&c, 1));
+  return c == 'Y';
+}
+
+void AppendTaskInteractive() {
+  Host().SetInterruptKey(InterruptKey::kIsAKey);
+  ChooseTaskFileName();
+  if (!FileExists(TaskFileName)) {
+    FatalError("Task configuration file (" + QuotedName() + ") not found!");
+  }
+  WriteText("What is the name of the new task? \r\n");
+  WriteText(std::string(39, ' ') + "]\r[");
+  ShortString<38> name = ReadReplyLine();
+  TaskLine.Assign(name);
+  TaskLine.Append(FieldDelimiter);
+
+  WriteLine("   Days ... BVal");
+  WriteLine("   ~~~~     ~~~~");
+  for (uint8_t value : {1, 2, 4, 8, 16, 32, 64, 127, 65, 62, 42, 20}) ShowDaysRow(value);
+  WriteText("On what days should this task should run?  (enter numeric bitfield value) ");
+  const uint8_t days = static_cast<uint8_t>(ReadNumberReply());
+  AppendField(IntToStr(days));
+
+  WriteText("What's the minimum number of minutes to spend on this task? ");
+  const uint16_t minimum = static_cast<uint16_t>(ReadNumberReply());
+  AppendField(IntToStr(minimum));
+
+  WriteLine("Is this task: ");
+  WriteText("  Pausable? ");
+  const bool pausable = AskYesNo();
+  WriteText("  Skippable? ");
+  const bool skippable = AskYesNo();
+  WriteText("  Deferrable? ");
+  const bool deferrable = AskYesNo();
+  WriteText("  Extendable? ");
+  const bool extendable = AskYesNo();
+
+  uint16_t maximum = minimum;
+  if (extendable) {
+    WriteText("How many minutes can this task be extended to? ");
+    maximum = static_cast<uint16_t>(ReadNumberReply());
+  }
+  AppendField(IntToStr(maximum));
+  AppendField(pausable ? "y" : "n");
+  AppendField(skippable ? "y" : "n");
+  AppendField(deferrable ? "y" : "n");
+
+  WriteLine("Enter a comment for this task (127 chars maximum) or <ENTER> for none:");
+  ShortString<199> comment = ReadReplyLine();
+  TaskLine.Append(comment);
+
+  WriteLine("Adding this task to " + TaskFileName.ToString() + ":");
+  WriteLine(TaskLine);
+
+  // The file is touched only now, after the last answer, and in one write.
+  std::string lines = "# ";
+  lines += DaysToLetters(days).View();
+  lines += "\r\n";
+  lines += TaskLine.View();
+  lines += "\r\n\r\n";
+  std::string error;
+  if (!Host().AppendToTextFile(TaskFileName, lines, &error)) {
+    FatalError("The task could not be added to " + QuotedName() + ": " + error);
+  }
+  WriteLine("Done.");
+  EndProgram(kExitAppended);
+}
+
+}  // namespace dutybell

@@ -1,0 +1,44 @@
+#include "cmdline/line_input.h"
+
+#include "platform/platform.h"
+
+namespace dutybell {
+namespace {
+
+constexpr int kCtrlC = 3;
+constexpr int kCtrlD = 4;
+constexpr int kBackspace = 8;
+constexpr int kEscape = 27;
+constexpr int kDelete = 127;  // what most terminals send for the Backspace key
+
+void EraseLast(ShortString<126>* line) {
+  line->Truncate(line->Length() - 1);
+  Host().Write("\b \b");
+}
+
+}  // namespace
+
+InputResult ReadInputLine(ShortString<126>* line) {
+  line->Clear();
+  for (;;) {
+    int key = Host().ReadKey();
+    if (key == kEndOfInput) return InputResult::kEnd;
+    if (key == kCtrlC) return InputResult::kInterrupted;
+    if (key == kCtrlD && line->Empty()) return InputResult::kEnd;
+    if (key == '\r' || key == '\n') {
+      Host().Write("\r\n");
+      return InputResult::kLine;
+    }
+    if (key == kBackspace || key == kDelete) {
+      if (!line->Empty()) EraseLast(line);
+    } else if (key == kEscape) {
+      while (!line->Empty()) EraseLast(line);
+    } else if (key >= 32 && line->Length() < ShortString<126>::Capacity()) {
+      char c = static_cast<char>(key);
+      line->Append(c);
+      Host().Write(std::string_view(&c, 1));
+    }
+  }
+}
+
+}  // namespace dutybell

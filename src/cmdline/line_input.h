@@ -1,0 +1,17 @@
+#ifndef DUTYBELL_CMDLINE_LINE_INPUT_H_
+#define DUTYBELL_CMDLINE_LINE_INPUT_H_
+
+#include "text/short_string.h"
+
+namespace dutybell {
+
+enum class InputResult { kLine, kEnd, kInterrupted };
+
+/// Reads one typed line with echo: printable keys are taken until 126 are held, Backspace removes
+/// the last one, Esc the whole line, Enter ends it; keys without a character are ignored.
+/// kEnd at the end of input or Ctrl-D on an empty line; kInterrupted on Ctrl-C.
+InputResult ReadInputLine(ShortString<126>* line);
+
+}  // namespace dutybell
+
+#endif  // DUTYBELL_CMDLINE_LINE_INPUT_H_

@@ -1,0 +1,77 @@
+#include "engine/commands.h"
+
+#include "screen/console.h"
+
+namespace dutybell {
+namespace {
+
+struct KeyBinding {
+  uint8_t key;
+  Command command;
+};
+
+constexpr KeyBinding kKeyMap[] = {
+    {'P', Command::CmdPause},  {'S', Command::CmdSkip},        {'D', Command::CmdDefer},
+    {'E', Command::CmdExtend}, {' ', Command::CmdAcknowledge}, {27, Command::CmdQuit},
+};
+
+void MoveToFirstOpenTaskUnlessAllDone() {
+  if (!AllTasksDone()) CurrentTask = static_cast<uint8_t>(FirstOpenTask());
+}
+
+void DeferCurrentTask() {
+  ++CurrentTask;
+  if (CurrentTask >= TaskCount) CurrentTask = 0;
+  while (CurrentTask < TaskCount && TaskTable[CurrentTask].Done) ++CurrentTask;
+  if (CurrentTask >= TaskCount) CurrentTask = static_cast<uint8_t>(FirstOpenTask());
+}
+
+}  // namespace
+
+Command ReadCommand() {
+  if (!KeyWaiting()) return Command::CmdNone;
+  uint8_t key = GetKey();
+  if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
+  for (const KeyBinding& binding : kKeyMap) {
+    if (binding.key == key) return binding.command;
+  }
+  return Command::CmdNone;
+}
+
+void ApplyCommand(Command command) {
+  TaskRecord& task = TaskTable[CurrentTask];
+  switch (command) {
+    case Command::CmdNone:
+      break;
+    case Command::CmdPause:
+      if (task.CanPause) task.Paused = !task.Paused;
+      break;
+    case Command::CmdSkip:
+      if (task.CanSkip) {
+        task.Done = true;
+        MoveToFirstOpenTaskUnlessAllDone();
+      }
+      break;
+    case Command::CmdDefer:
+      if (task.CanDefer) DeferCurrentTask();
+      break;
+    case Command::CmdExtend:
+      if (ExtensionAvailable(task) && !ExtensionExhausted(task)) {
+        task.SecondsLeft += MinutesToSeconds(1);
+        ++task.ExtraMinutes;
+      }
+      break;
+    case Command::CmdAcknowledge:
+      if (TimeIsUp(task)) {
+        task.Done = true;
+        MoveToFirstOpenTaskUnlessAllDone();
+      }
+      break;
+    case Command::CmdQuit:
+      QuitRequested = true;
+      break;
+  }
+  if (AllTasksDone()) QuitRequested = true;
+}
+
+}  // namespace dutybell

@@ -1,0 +1,16 @@
+#ifndef DUTYBELL_ENGINE_COMMANDS_H_
+#define DUTYBELL_ENGINE_COMMANDS_H_
+
+#include "engine/task_table.h"
+
+namespace dutybell {
+
+/// Takes at most one waiting key, without waiting, and gives its command.
+Command ReadCommand();
+
+/// Carries the command out on the current task, then ends the run when every task is done.
+void ApplyCommand(Command command);
+
+}  // namespace dutybell
+
+#endif  // DUTYBELL_ENGINE_COMMANDS_H_

@@ -1,0 +1,62 @@
+#include "engine/program.h"
+
+#include "cmdline/command_line.h"
+#include "engine/clock_tick.h"
+#include "engine/commands.h"
+#include "engine/task_table.h"
+#include "platform/platform.h"
+#include "screen/console.h"
+#include "screen/final_report.h"
+#include "screen/timer_screen.h"
+#include "taskfile/task_file.h"
+
+namespace dutybell {
+
+void ResetProgramState() {
+  ResetTaskTable();
+  ResetConsole();
+  ResetTimerScreen();
+}
+
+void FatalError(std::string_view message) {
+  RestoreTextMode();
+  WriteLine(message);
+  EndProgram(kExitFailed);
+}
+
+void MainLoopPass() {
+  ClockTick();
+  DrawActionBar();
+  ApplyCommand(ReadCommand());
+}
+
+void RunMainLoop() {
+  for (;;) {
+    MainLoopPass();
+    if (QuitRequested) break;
+    // Nothing can change before a key arrives or the seconds value moves on, so wait for
+    // either instead of passing again at once.
+    Host().IdleUntilKeyOrNextSecond();
+  }
+}
+
+void FinishRun() {
+  GotoCell(1, static_cast<uint8_t>(ScreenRows - 1));
+  Host().SetInterruptKey(InterruptKey::kIsAKey);
+  WaitForKey();
+  RestoreTextMode();
+  ShowFinalReport();
+}
+
+int RunProgram() {
+  ProcessSwitches();
+  LoadTaskFile();
+  if (CheckOnly) return kExitFinished;
+  ClearVideoMemory();
+  Host().SetInterruptKey(InterruptKey::kActsAsEscape);
+  RunMainLoop();
+  FinishRun();
+  return kExitFinished;
+}
+
+}  // namespace dutybell

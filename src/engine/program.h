@@ -1,0 +1,34 @@
+#ifndef DUTYBELL_ENGINE_PROGRAM_H_
+#define DUTYBELL_ENGINE_PROGRAM_H_
+
+#include <string_view>
+
+namespace dutybell {
+
+// Exit codes.
+inline constexpr int kExitFinished = 0;  // a timed run or a check has finished
+inline constexpr int kExitUsage = 1;     // the usage text was shown
+inline constexpr int kExitAppended = 2;  // a task was appended
+inline constexpr int kExitFailed = 3;    // FatalError: the job could not be done
+
+/// The whole program on the installed platform: start-up, the run, the final report.
+/// Gives the exit code, or ends the program itself (usage, task entry, FatalError).
+int RunProgram();
+
+/// Restores the start-up text mode if it was left, writes the message as one line and ends the
+/// program with kExitFailed.
+[[noreturn]] void FatalError(std::string_view message);
+
+/// One pass of the main loop: tick, action bar, at most one key.
+void MainLoopPass();
+/// Passes until QuitRequested, idling between them.
+void RunMainLoop();
+/// "Hit a key to continue." on row 24, the key wait, the restored mode and the final report.
+void FinishRun();
+
+/// Puts every global of the program back to its start-up value (for tests).
+void ResetProgramState();
+
+}  // namespace dutybell
+
+#endif  // DUTYBELL_ENGINE_PROGRAM_H_

@@ -1,0 +1,63 @@
+#include "engine/task_table.h"
+
+namespace dutybell {
+
+TaskRecord TaskTable[kTaskSlots];
+uint8_t TaskCount = 0;
+uint8_t CurrentTask = 0;
+int32_t ElapsedSeconds = 0;
+uint8_t LastSecond = 255;  // outside 0-59, so the first tick of the run always counts
+bool QuitRequested = false;
+String255 TaskFileName("tasks.ini");
+bool Verbose = false;
+bool CheckOnly = false;
+
+void ClearTaskSlots() {
+  for (TaskRecord& task : TaskTable) task = TaskRecord();
+}
+
+void ResetTaskTable() {
+  ClearTaskSlots();
+  TaskCount = 0;
+  CurrentTask = 0;
+  ElapsedSeconds = 0;
+  LastSecond = 255;
+  QuitRequested = false;
+  TaskFileName.Assign("tasks.ini");
+  Verbose = false;
+  CheckOnly = false;
+}
+
+bool TimeIsUp(const TaskRecord& task) { return task.SecondsLeft <= 0; }
+
+bool ExtensionExhausted(const TaskRecord& task) {
+  return task.MinMinutes + task.ExtraMinutes >= task.MaxMinutes;
+}
+
+bool ExtensionAvailable(const TaskRecord& task) {
+  return task.CanExtend && task.MinMinutes + task.ExtraMinutes < task.MaxMinutes;
+}
+
+int32_t MinutesToSeconds(uint16_t minutes) { return static_cast<int32_t>(minutes) * 60; }
+
+int16_t FirstOpenTask() {
+  for (int i = 0; i < TaskCount && i < kTaskSlots; ++i) {
+    if (!TaskTable[i].Done) return static_cast<int16_t>(i);
+  }
+  return -1;
+}
+
+bool AllTasksDone() {
+  for (int i = 0; i < TaskCount && i < kTaskSlots; ++i) {
+    if (!TaskTable[i].Done) return false;
+  }
+  return true;
+}
+
+int32_t TotalSecondsWorked() {
+  int32_t worked = 0;
+  for (int i = 0; i < TaskCount && i < kTaskSlots; ++i) worked += TaskTable[i].SecondsWorked;
+  return worked;
+}
+
+}  // namespace dutybell

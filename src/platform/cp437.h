@@ -1,0 +1,21 @@
+#ifndef DUTYBELL_PLATFORM_CP437_H_
+#define DUTYBELL_PLATFORM_CP437_H_
+
+#include <cstdint>
+
+namespace dutybell {
+
+/// The Unicode code point of a code page 437 glyph. Codes 0 and 255 give a plain space, since
+/// both show as a blank cell.
+char32_t Cp437ToUnicode(uint8_t byte);
+
+/// The code page 437 byte of a code point from 128 up, or -1 when the code page has none.
+/// ASCII (below 128) maps to itself.
+int UnicodeToCp437(char32_t codePoint);
+
+/// Writes the UTF-8 form of a code point into `out` (room for 4); gives the byte count.
+int EncodeUtf8(char32_t codePoint, char* out);
+
+}  // namespace dutybell
+
+#endif  // DUTYBELL_PLATFORM_CP437_H_

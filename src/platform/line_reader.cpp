@@ -1,0 +1,64 @@
+#include "platform/line_reader.h"
+
+#include <cstring>
+
+namespace dutybell {
+
+bool LineReader::Fill() {
+  if (ended_) return false;
+  long n = source_->Read(buffer_, sizeof buffer_);
+  if (n <= 0) {
+    ended_ = true;
+    failed_ = n < 0;
+    return false;
+  }
+  size_ = n;
+  at_ = 0;
+  return true;
+}
+
+LineReader::Result LineReader::ReadLine(String255* line) {
+  char text[255];
+  std::size_t length = 0;
+  bool any = false;  // a character or a line end seen: there is a line to give
+  for (;;) {
+    if (at_ >= size_ && !Fill()) break;
+    if (skipLf_) {
+      skipLf_ = false;
+      if (buffer_[at_] == '\n') {
+        ++at_;
+        continue;
+      }
+    }
+    // Scan for the next byte that ends the line or the file.
+    const char* start = buffer_ + at_;
+    const char* end = buffer_ + size_;
+    const char* p = start;
+    while (p < end && *p != '\r' && *p != '\n' && *p != 26) ++p;
+    std::size_t run = static_cast<std::size_t>(p - start);
+    if (run > 0) {
+      any = true;
+      std::size_t keep = run < 255 - length ? run : 255 - length;
+      std::memcpy(text + length, start, keep);
+      length += keep;
+    }
+    at_ += static_cast<long>(run);
+    if (p == end) continue;
+    char stop = *p;
+    if (stop == 26) {
+      ended_ = true;
+      size_ = at_;
+      break;
+    }
+    ++at_;
+    skipLf_ = stop == '\r';
+    line->Assign(std::string_view(text, length));
+    return Result::kLine;
+  }
+  if (failed_) return Result::kError;
+  if (!any) return Result::kEnd;
+  line->Assign(std::string_view(text, length));
+  return Result::kLine;
+}
+
+}  // namespace dutybell

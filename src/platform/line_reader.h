@@ -1,0 +1,35 @@
+#ifndef DUTYBELL_PLATFORM_LINE_READER_H_
+#define DUTYBELL_PLATFORM_LINE_READER_H_
+
+#include "platform/platform.h"
+#include "text/short_string.h"
+
+namespace dutybell {
+
+/// Reads a text file by the task file's line rules: CR ends a line and an LF right after it
+/// belongs to that line end; an LF on its own ends a line too; code 26 ends the file; a line
+/// keeps its first 255 characters and the rest of it is skipped.
+class LineReader {
+ public:
+  enum class Result { kLine, kEnd, kError };
+
+  explicit LineReader(ByteSource* source) : source_(source) {}
+
+  /// The next line into `line`; kEnd when the file has no more lines, kError when reading failed.
+  Result ReadLine(String255* line);
+
+ private:
+  bool Fill();  // false at the end of the data or on an error (then failed_ is set)
+
+  ByteSource* source_;
+  char buffer_[65536];
+  long size_ = 0;
+  long at_ = 0;
+  bool ended_ = false;     // physical end or code 26 reached
+  bool failed_ = false;
+  bool skipLf_ = false;    // the previous line ended with CR: an LF now belongs to it
+};
+
+}  // namespace dutybell
+
+#endif  // DUTYBELL_PLATFORM_LINE_READER_H_

@@ -1,0 +1,80 @@
+#include "platform/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace dutybell {
+namespace {
+
+// Gives its bytes in pieces of `chunk`, so line ends fall across buffer edges; can fail at the end.
+class MemorySource : public ByteSource {
+ public:
+  MemorySource(std::string bytes, long chunk, bool failAtEnd = false)
+      : bytes_(std::move(bytes)), chunk_(chunk), failAtEnd_(failAtEnd) {}
+  long Read(char* buffer, long size) override {
+    long left = static_cast<long>(bytes_.size()) - at_;
+    if (left == 0) return failAtEnd_ ? -1 : 0;
+    long n = std::min({size, chunk_, left});
+    std::memcpy(buffer, bytes_.data() + at_, static_cast<size_t>(n));
+    at_ += n;
+    return n;
+  }
+  std::string ErrorText() const override { return "Input/output error"; }
+
+ private:
+  std::string bytes_;
+  long chunk_;
+  bool failAtEnd_;
+  long at_ = 0;
+};
+
+std::vector<std::string> Lines(const std::string& bytes, long chunk) {
+  MemorySource source(bytes, chunk);
+  LineReader reader(&source);
+  std::vector<std::string> lines;
+  String255 line;
+  while (reader.ReadLine(&line) == LineReader::Result::kLine) lines.push_back(line.ToString());
+  return lines;
+}
+
+TEST(LineReaderTest, LineEndsEndOfFileMarkAndTheCut) {
+  using V = std::vector<std::string>;
+  struct Case {
+    std::string bytes;
+    V expected;
+  } cases[] = {
+      {"", V{}},
+      {"a\r\nb\r\n", V{"a", "b"}},
+      {"a\r\nb", V{"a", "b"}},        // the last line needs no line end
+      {"a\rb\r", V{"a", "b"}},        // CR alone
+      {"a\nb\n", V{"a", "b"}},        // LF alone ends a line too
+      {"a\r\n\r\nb", V{"a", "", "b"}},
+      {"\r\n", V{""}},
+      {"a\n\rb", V{"a", "", "b"}},    // LF then CR: two line ends
+      {"a\r\r\nb", V{"a", "", "b"}},
+      {"a\r\nb\x1a" "c\r\nd", V{"a", "b"}},  // nothing after the mark is read
+      {"a\r\n\x1a\r\n", V{"a"}},
+      {"\x1a", V{}},
+      {std::string(300, 'x') + "\r\ny", V{std::string(255, 'x'), "y"}},
+      {std::string("n\0l\r\n", 5), V{std::string("n\0l", 3)}},
+  };
+  for (const Case& c : cases) {
+    for (long chunk : {1L, 2L, 3L, 65536L}) {
+      EXPECT_EQ(Lines(c.bytes, chunk), c.expected) << "chunk " << chunk << ": " << c.bytes;
+    }
+  }
+}
+
+TEST(LineReaderTest, AReadErrorIsNotTheEnd) {
+  MemorySource source("a\r\nb", 65536, /*failAtEnd=*/true);
+  LineReader reader(&source);
+  String255 line;
+  EXPECT_EQ(reader.ReadLine(&line), LineReader::Result::kLine);
+  EXPECT_EQ(reader.ReadLine(&line), LineReader::Result::kError);
+}
+
+}  // namespace
+}  // namespace dutybell

@@ -1,0 +1,101 @@
+#ifndef DUTYBELL_PLATFORM_PLATFORM_H_
+#define DUTYBELL_PLATFORM_PLATFORM_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace dutybell {
+
+/// The bytes of one file, read front to back.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  /// Fills at most `size` bytes; gives the count, 0 at the end, -1 on a read error.
+  virtual long Read(char* buffer, long size) = 0;
+  /// The system's reason for the last failed Read.
+  virtual std::string ErrorText() const = 0;
+};
+
+/// What Ctrl-C means where the program waits for keys.
+enum class InterruptKey : uint8_t {
+  kEndsProgram,   // the terminal is restored and the program ends with code 130
+  kActsAsEscape,  // delivered as ESC (27): the run ends as by its quit key
+  kIsAKey,        // delivered as code 3, for the caller to judge
+};
+
+/// ReadKey's result when standard input has ended.
+inline constexpr int kEndOfInput = -1;
+
+/// Text modes of the emulated PC screen.
+inline constexpr uint8_t kMode80x25 = 3;
+inline constexpr uint8_t kMode40x25 = 1;
+
+/// Everything outside the process: what the old PC gave the program.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Text console: output at the cursor by the PC's rules (CR, LF, backspace; every other byte is
+  // a glyph of code page 437), clear to end of row, cursor, colour attribute, text mode.
+  virtual void Write(std::string_view bytes) = 0;
+  virtual void ClearToEndOfRow() = 0;
+  virtual void GotoCell(uint8_t column, uint8_t row) = 0;
+  virtual void SetCursorVisible(bool visible) = 0;
+  virtual uint8_t Attribute() const = 0;
+  virtual void SetAttribute(uint8_t attribute) = 0;
+  virtual uint8_t TextMode() const = 0;
+  /// Switches mode: clears the screen, homes the cursor, resets the colour to the start-up one.
+  virtual void SetTextMode(uint8_t mode) = 0;
+  /// The 2000 bytes of the 40 x 25 mode's cells: character, then attribute, row by row.
+  virtual uint8_t* VideoCells() = 0;
+  virtual void SetWindowTitle(std::string_view title) = 0;
+
+  // Keyboard.
+  virtual bool KeyWaiting() = 0;
+  /// Waits for a key: its character code (0 for keys without one), or kEndOfInput.
+  virtual int ReadKey() = 0;
+  virtual void SetInterruptKey(InterruptKey meaning) = 0;
+
+  // Clock and date.
+  virtual uint8_t CurrentSecond() = 0;
+  /// 0 for Sunday to 6 for Saturday.
+  virtual uint8_t DayOfWeek() = 0;
+  /// Waits until a key is waiting or the clock's seconds value may have changed.
+  virtual void IdleUntilKeyOrNextSecond() = 0;
+
+  // Speaker.
+  virtual void Tone(unsigned hertz) = 0;
+  virtual void NoTone() = 0;
+  virtual void Delay(unsigned milliseconds) = 0;
+
+  // Files.
+  /// Opens the file for reading and writing and closes it; true on success.
+  virtual bool FileTest(std::string_view name) = 0;
+  /// Null on failure, with the reason in `error`.
+  virtual std::unique_ptr<ByteSource> OpenForReading(std::string_view name,
+                                                     std::string* error) = 0;
+  /// Appends `bytes` to the text file: first cuts it at a code 26 among its last 128 bytes and
+  /// ends an unended last line with CR LF. On failure the file is left as it was and `error`
+  /// says why.
+  virtual bool AppendToTextFile(std::string_view name, std::string_view bytes,
+                                std::string* error) = 0;
+
+  // Process.
+  /// The parameters after the program's name, as one text.
+  virtual std::string_view CommandLine() const = 0;
+  /// Restores the terminal and ends the program.
+  [[noreturn]] virtual void EndProgram(int code) = 0;
+};
+
+/// The platform the program runs on; main() or a test installs it.
+Platform& Host();
+void SetHost(Platform* host);
+
+/// Host().EndProgram(code), known to the compiler never to return.
+[[noreturn]] void EndProgram(int code);
+
+}  // namespace dutybell
+
+#endif  // DUTYBELL_PLATFORM_PLATFORM_H_

@@ -1,0 +1,110 @@
+#include "screen/console.h"
+
+#include <cstring>
+
+#include "platform/platform.h"
+#include "text/short_string.h"
+
+namespace dutybell {
+
+uint8_t ScreenCols = 80;
+uint8_t ScreenRows = 25;
+bool SavedModeRecorded = false;
+uint8_t SavedMode = 0;
+uint8_t* VideoMemory = nullptr;
+
+void ResetConsole() {
+  ScreenCols = 80;
+  ScreenRows = 25;
+  SavedModeRecorded = false;
+  SavedMode = 0;
+  VideoMemory = nullptr;
+}
+
+uint8_t GetKey() {
+  int key = Host().ReadKey();
+  return key == kEndOfInput ? 0 : static_cast<uint8_t>(key);
+}
+
+bool KeyWaiting() { return Host().KeyWaiting(); }
+
+void GotoCell(uint8_t column, uint8_t row) { Host().GotoCell(column, row); }
+
+void WriteRepeated(uint8_t count, char character) {
+  char run[256];
+  std::size_t n = static_cast<std::size_t>(count) + 1;
+  std::memset(run, character, n);
+  Host().Write(std::string_view(run, n));
+}
+
+void WriteText(std::string_view text) { Host().Write(text); }
+
+void EndLine() { Host().Write("\r\n"); }
+
+void WriteLine(std::string_view text) {
+  Host().Write(text);
+  EndLine();
+}
+
+void WriteLineClear(std::string_view text) {
+  Host().Write(text);
+  Host().ClearToEndOfRow();
+  EndLine();
+}
+
+void WriteCentered(std::string_view text) {
+  String255 line;
+  if (text.size() < ScreenCols) {
+    std::size_t pad = ScreenCols / 2 - text.size() / 2;
+    for (std::size_t i = 0; i < pad; ++i) line.Append(' ');
+  }
+  line.Append(text);
+  WriteLineClear(line);
+}
+
+void EnterNarrowMode() {
+  SavedMode = Host().TextMode();
+  SavedModeRecorded = true;
+  Host().SetTextMode(kMode40x25);
+  ScreenCols = 40;
+  ScreenRows = 25;
+  Host().SetCursorVisible(false);
+  VideoMemory = Host().VideoCells();
+}
+
+void RestoreTextMode() {
+  if (!SavedModeRecorded) return;
+  Host().SetTextMode(SavedMode);
+  Host().SetCursorVisible(true);
+}
+
+uint8_t CurrentSecond() { return Host().CurrentSecond(); }
+
+void SoundAlarm() {
+  Host().Tone(1760);
+  Host().Delay(33);
+  Host().Tone(880);
+  Host().Delay(33);
+  Host().Tone(440);
+  Host().Delay(33);
+  Host().NoTone();
+}
+
+void DrawRule() { WriteRepeated(static_cast<uint8_t>(ScreenCols - 1), static_cast<char>(196)); }
+
+void ClearVideoMemory() { std::memset(VideoMemory, 0, 2000); }
+
+void SetColor(uint8_t color) {
+  if (color & 0xF0) color = static_cast<uint8_t>(color % 16 + 128);
+  uint8_t attribute = Host().Attribute();
+  attribute = static_cast<uint8_t>((attribute & 0x70) | (color & 0x8F));
+  Host().SetAttribute(attribute);
+}
+
+void WaitForKey() {
+  WriteLineClear("Hit a key to continue.");
+  while (KeyWaiting()) GetKey();
+  GetKey();
+}
+
+}  // namespace dutybell

@@ -1,0 +1,172 @@
+#include "screen/timer_screen.h"
+
+#include "engine/task_table.h"
+#include "platform/platform.h"
+#include "screen/console.h"
+#include "text/text_utils.h"
+
+namespace dutybell {
+
+ShortString<9> PauseLabel;
+ShortString<80> ActionBarText;
+
+namespace {
+
+constexpr char kBar = static_cast<char>(179);
+
+void AppendTwoDigits(ShortString<16>* text, int32_t value) {
+  if (value < 10) text->Append('0');
+  text->Append(IntToStr(value));
+}
+
+}  // namespace
+
+void ResetTimerScreen() {
+  PauseLabel.Clear();
+  ActionBarText.Clear();
+}
+
+ShortString<16> FormatDuration(int32_t seconds) {
+  ShortString<16> text;
+  AppendTwoDigits(&text, seconds / 3600);
+  text.Append(':');
+  AppendTwoDigits(&text, (seconds / 60) % 60);
+  text.Append(':');
+  AppendTwoDigits(&text, seconds % 60);
+  return text;
+}
+
+void DrawCurrentTask() {
+  const TaskRecord& task = TaskTable[CurrentTask];
+  GotoCell(1, 1);
+  WriteCentered("The current task is:");
+  EndLine();
+  SetColor(15);
+  WriteCentered(task.Name);
+  SetColor(7);
+  EndLine();
+  String255 line("...which has ");
+  line.Append(FormatDuration(task.SecondsLeft));
+  line.Append(" remaining.");
+  WriteCentered(line);
+  line.Assign("You have worked ");
+  line.Append(FormatDuration(task.SecondsWorked));
+  line.Append(" on this task.");
+  WriteCentered(line);
+  if (!task.CanExtend) {
+    SetColor(11);
+    WriteCentered("This task cannot be extended.");
+    SetColor(7);
+  } else {
+    int32_t open = task.MaxMinutes - task.MinMinutes - task.ExtraMinutes;
+    if (open > 0) {
+      line.Assign("You can extend this for ");
+      line.Append(IntToStr(open));
+      line.Append(" more minutes");
+      if (open == 1) line.Truncate(line.Length() - 1);
+      WriteCentered(line);
+    } else {
+      SetColor(11);
+      WriteCentered("This task cannot be extended further.");
+      SetColor(7);
+    }
+  }
+  if (!task.Comment.Empty()) {
+    GotoCell(1, 9);
+    SetColor(8);
+    WriteText(task.Comment);
+    SetColor(7);
+  }
+}
+
+void DrawStatistics() {
+  GotoCell(1, 14);
+  SetColor(14);
+  WriteLine("Statistics:");
+  SetColor(7);
+  String255 line("Total time elapsed: ");
+  line.Append(FormatDuration(ElapsedSeconds));
+  WriteLineClear(line);
+  int32_t worked = TotalSecondsWorked();
+  line.Assign("Time spent on tasks: ");
+  line.Append(FormatDuration(worked));
+  WriteLineClear(line);
+  line.Assign("Time \"wasted\": ");
+  line.Append(FormatDuration(ElapsedSeconds - worked));
+  WriteLineClear(line);
+  int32_t minLeft = 0;
+  int32_t maxLeft = 0;
+  for (int i = 0; i < TaskCount; ++i) {
+    if (TaskTable[i].Done) continue;
+    minLeft += MinutesToSeconds(TaskTable[i].MinMinutes);
+    maxLeft += MinutesToSeconds(TaskTable[i].MaxMinutes);
+  }
+  SetColor(14);
+  WriteText("\r\nApproximations:");
+  EndLine();
+  SetColor(7);
+  line.Assign("Minimum tasktime remaining: ");
+  line.Append(FormatDuration(minLeft));
+  WriteLineClear(line);
+  line.Assign("Maximum tasktime remaining: ");
+  line.Append(FormatDuration(maxLeft));
+  WriteLineClear(line);
+}
+
+void DrawActionBar() {
+  const TaskRecord& task = TaskTable[CurrentTask];
+  GotoCell(1, 23);
+  PauseLabel.Assign(task.Paused ? "un(P)ause" : "  (P)ause");
+  WriteLine("Actions:  ");
+  if (TimeIsUp(task)) {
+    if (!ExtensionExhausted(task)) {
+      ShortString<30> prompt("<SPACE> = Acknowledge");
+      prompt.Append(kBar);
+      prompt.Append("(E)xtend");
+      WriteLineClear(prompt);
+    } else {
+      WriteLineClear("<SPACE> = Acknowledge");
+    }
+    return;
+  }
+  ActionBarText.Clear();
+  if (task.CanPause) {
+    ActionBarText.Append(PauseLabel);
+    ActionBarText.Append(kBar);
+  }
+  if (task.CanSkip) {
+    ActionBarText.Append("(S)kip");
+    ActionBarText.Append(kBar);
+  }
+  if (task.CanDefer) {
+    ActionBarText.Append("(D)efer");
+    ActionBarText.Append(kBar);
+  }
+  if (ExtensionAvailable(task)) {
+    ActionBarText.Append("(E)xtend");
+    ActionBarText.Append(kBar);
+  }
+  if (!ActionBarText.Empty()) ActionBarText.Truncate(ActionBarText.Length() - 1);
+  if (task.Paused) SetColor(135);
+  WriteLineClear(ActionBarText);
+  SetColor(7);
+}
+
+void DrawWindowTitle() {
+  const TaskRecord& task = TaskTable[CurrentTask];
+  String255 title(task.Name);
+  if (!title.Empty()) title.Append(" - ");
+  if (task.Paused) {
+    title.Append("paused - ");
+  }
+  if (TimeIsUp(task)) {
+    title.Append("time is up");
+  } else {
+    title.Append(FormatDuration(task.SecondsLeft));
+    title.Append(" left");
+  }
+  title.Append(" - Dutybell");
+  Host().SetWindowTitle(title);
+}
+
+}  // namespace dutybell

@@ -1,0 +1,30 @@
+#ifndef DUTYBELL_SCREEN_TIMER_SCREEN_H_
+#define DUTYBELL_SCREEN_TIMER_SCREEN_H_
+
+#include <cstdint>
+
+#include "text/short_string.h"
+
+namespace dutybell {
+
+// The action bar's working texts, kept between draws.
+extern ShortString<9> PauseLabel;
+extern ShortString<80> ActionBarText;
+
+void ResetTimerScreen();
+
+/// HH:MM:SS; hours take as many digits as they need from 100 on.
+ShortString<16> FormatDuration(int32_t seconds);
+
+/// Rows 1 to 13: the current task, its times, its extension line and its comment.
+void DrawCurrentTask();
+/// Rows 14 to 21: elapsed, worked and wasted time, and the approximations.
+void DrawStatistics();
+/// Rows 23 and 24: the keys that act on the current task now.
+void DrawActionBar();
+/// The terminal's title: the current task and its time left.
+void DrawWindowTitle();
+
+}  // namespace dutybell
+
+#endif  // DUTYBELL_SCREEN_TIMER_SCREEN_H_

@@ -1,0 +1,148 @@
+#include "taskfile/task_file.h"
+
+#include <cstring>
+#include <string>
+
+#include "cmdline/command_line.h"
+#include "engine/program.h"
+#include "platform/line_reader.h"
+#include "platform/platform.h"
+#include "screen/console.h"
+#include "taskfile/task_summary.h"
+#include "text/text_utils.h"
+
+namespace dutybell {
+namespace {
+
+bool IsYes(std::string_view field) { return UpperCase(field) == "Y"; }
+
+std::string QuotedName() {
+  std::string quoted = "\"";
+  quoted += TaskFileName.View();
+  quoted += "\"";
+  return quoted;
+}
+
+void WriteLeftOutNote(uint32_t leftOut) {
+  if (leftOut == 0) return;
+  std::string note = std::to_string(leftOut);
+  note += leftOut == 1 ? " more task was" : " more tasks were";
+  note += " due today and left out: at most 32 fit.";
+  WriteLine(note);
+}
+
+}  // namespace
+
+bool IsDataLine(std::string_view line) { return !line.empty() && line[0] != '#'; }
+
+uint8_t ParseDaySet(std::string_view line) {
+  return static_cast<uint8_t>(StrToInt(GetField(line, FieldDelimiter, 2)));
+}
+
+void LoadLineIntoSlot(std::string_view line, uint8_t days, TaskRecord* slot) {
+  slot->Days = days;
+  slot->Name = GetField(line, FieldDelimiter, 1);
+  slot->MinMinutes = static_cast<uint16_t>(StrToInt(GetField(line, FieldDelimiter, 3)));
+  slot->MaxMinutes = static_cast<uint16_t>(StrToInt(GetField(line, FieldDelimiter, 4)));
+  slot->CanPause = IsYes(GetField(line, FieldDelimiter, 5));
+  slot->CanSkip = IsYes(GetField(line, FieldDelimiter, 6));
+  slot->CanDefer = IsYes(GetField(line, FieldDelimiter, 7));
+  slot->Comment = GetField(line, FieldDelimiter, 8);
+  if (slot->Comment != MissingField && !slot->Comment.Empty()) {
+    slot->Comment = WrapText(slot->Comment);
+  } else {
+    char filler[199];
+    std::memset(filler, 0, sizeof filler);
+    slot->Comment.Assign(std::string_view(filler, sizeof filler));
+  }
+  slot->ExtraMinutes = 0;
+  slot->SecondsWorked = 0;
+  slot->Done = false;
+  if (slot->MinMinutes > slot->MaxMinutes) slot->MinMinutes = slot->MaxMinutes;
+  // Counted from the minimum after the lowering, so what counts down is what the summary and
+  // the panel show.
+  slot->SecondsLeft = MinutesToSeconds(slot->MinMinutes);
+  slot->CanExtend = slot->MinMinutes != slot->MaxMinutes;
+}
+
+String255 WrapText(std::string_view text) {
+  const uint8_t width = ScreenCols;
+  String255 result;
+  uint8_t column = 1;
+  String255 next = GetField(text, ' ', 1);
+  for (int i = 1; i <= 127; ++i) {
+    String255 word = next;
+    next = GetField(text, ' ', static_cast<uint8_t>(i + 1));
+    if (word != "#0" && !word.Empty()) {
+      result.Append(word);
+      result.Append(' ');
+      column = static_cast<uint8_t>(column + word.Length() + 1);
+    }
+    if (next != "#0" && column + next.Length() + 1 > width) {
+      result.Append("\r\n");
+      column = 1;
+    }
+  }
+  return result;
+}
+
+void LoadTaskFile() {
+  const uint8_t todayBit = DayBits[Host().DayOfWeek() % 7];
+  ChooseTaskFileName();
+  if (!FileExists(TaskFileName)) {
+    FatalError("Task configuration file (" + QuotedName() + ") not found!");
+  }
+  std::string error;
+  std::unique_ptr<ByteSource> file = Host().OpenForReading(TaskFileName, &error);
+  if (!file) {
+    FatalError("Task configuration file (" + QuotedName() + ") could not be read: " + error);
+  }
+  LineReader reader(file.get());
+  String255 line;
+  uint8_t lineNumber = 0;
+  uint32_t leftOut = 0;
+  for (;;) {
+    LineReader::Result result = reader.ReadLine(&line);
+    if (result == LineReader::Result::kEnd) break;
+    if (result == LineReader::Result::kError) {
+      FatalError("Task configuration file (" + QuotedName() +
+                 ") could not be read: " + file->ErrorText());
+    }
+    ++lineNumber;
+    if (!Verbose) {
+      String255 progress("Processing line #");
+      progress.Append(IntToStr(lineNumber));
+      progress.Append('\r');
+      WriteText(progress);
+    }
+    const uint8_t days = ParseDaySet(line);
+    const bool dataLine = IsDataLine(line);
+    if (Verbose && dataLine) {
+      String255 echo;
+      for (int d = 0; d < 7; ++d) echo.Append((days & (1 << d)) ? DayLetters[d] : '-');
+      echo.Append(' ');
+      echo.Append(GetField(line, FieldDelimiter, 1));
+      WriteLine(echo);
+    }
+    if (dataLine && (days & todayBit)) {
+      if (TaskCount < kTaskSlots) {
+        LoadLineIntoSlot(line, days, &TaskTable[TaskCount]);
+        ++TaskCount;
+        continue;
+      }
+      ++leftOut;  // the table is full: the task is due today but cannot be timed
+    }
+    if (CheckOnly) WriteLine(line);
+  }
+  file.reset();
+  if (CheckOnly) {
+    WriteLeftOutNote(leftOut);
+    return;
+  }
+  ShowTaskSummary();
+  WriteLeftOutNote(leftOut);
+  DrawRule();
+  WaitForKey();
+}
+
+}  // namespace dutybell

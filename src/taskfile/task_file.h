@@ -1,0 +1,26 @@
+#ifndef DUTYBELL_TASKFILE_TASK_FILE_H_
+#define DUTYBELL_TASKFILE_TASK_FILE_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/task_table.h"
+#include "text/short_string.h"
+
+namespace dutybell {
+
+/// Neither empty nor starting with "#".
+bool IsDataLine(std::string_view line);
+/// The low 8 bits of field 2.
+uint8_t ParseDaySet(std::string_view line);
+/// Fills one slot from a data line whose day set is `days`.
+void LoadLineIntoSlot(std::string_view line, uint8_t days, TaskRecord* slot);
+/// The comment's words in lines narrower than the screen, filled out with code-0 words.
+String255 WrapText(std::string_view text);
+/// Reads today's tasks from the task file into the table; unless only checking, shows the
+/// summary and waits for a key.
+void LoadTaskFile();
+
+}  // namespace dutybell
+
+#endif  // DUTYBELL_TASKFILE_TASK_FILE_H_

@@ -1,0 +1,127 @@
+#include "tests/scripted_platform.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "engine/program.h"
+#include "platform/posix/posix_files.h"
+
+namespace dutybell {
+
+ScriptedPlatform::ScriptedPlatform() : screen(7) {}
+
+void ScriptedPlatform::AddKeys(int64_t at, std::string_view text) {
+  for (char c : text) keys.push_back({at, static_cast<uint8_t>(c)});
+}
+
+ScriptedPlatform::Snapshot ScriptedPlatform::Capture() const {
+  Snapshot s{now, screen.Mode(), {}, {}};
+  for (int r = 1; r <= 25; ++r) {
+    s.rows.push_back(screen.RowText(r));
+    std::string a;
+    for (int c = 1; c <= screen.Cols(); ++c) a.push_back(static_cast<char>(screen.AttrAt(c, r)));
+    s.attrs.push_back(a);
+  }
+  return s;
+}
+
+std::vector<unsigned> ScriptedPlatform::Tones() const {
+  std::vector<unsigned> tones;
+  for (const Sound& s : sounds) {
+    if (s.kind == SoundKind::kTone) tones.push_back(s.value);
+  }
+  return tones;
+}
+
+void ScriptedPlatform::Write(std::string_view bytes) {
+  output.append(bytes);
+  screen.Write(bytes);
+}
+
+bool ScriptedPlatform::KeyWaiting() { return !keys.empty() && keys.front().at <= now; }
+
+int ScriptedPlatform::ReadKey() {
+  if (!KeyWaiting()) {
+    waits.push_back(Capture());
+    if (keys.empty()) return kEndOfInput;
+    now = keys.front().at;  // time passes while the program waits
+  }
+  int code = keys.front().code;
+  keys.pop_front();
+  if (code == 3) {
+    if (interrupt == InterruptKey::kEndsProgram) throw ProgramEnded{130};
+    if (interrupt == InterruptKey::kActsAsEscape) return 27;
+  }
+  return code;
+}
+
+uint8_t ScriptedPlatform::CurrentSecond() {
+  ++clockReads;
+  uint8_t second = static_cast<uint8_t>((startSecond + now) % 60);
+  if (onClockRead) onClockRead(clockReads);
+  return second;
+}
+
+void ScriptedPlatform::IdleUntilKeyOrNextSecond() {
+  if (++idleCount > idleLimit) throw std::runtime_error("the scripted run does not end");
+  if (onIdle) onIdle();
+  if (KeyWaiting()) return;
+  ++now;
+}
+
+bool ScriptedPlatform::FileTest(std::string_view name) { return PosixFileTest(name); }
+
+std::unique_ptr<ByteSource> ScriptedPlatform::OpenForReading(std::string_view name,
+                                                             std::string* error) {
+  return PosixOpenForReading(name, error);
+}
+
+bool ScriptedPlatform::AppendToTextFile(std::string_view name, std::string_view bytes,
+                                        std::string* error) {
+  return PosixAppendToTextFile(name, bytes, error);
+}
+
+int RunScripted(ScriptedPlatform& platform) {
+  ResetProgramState();
+  SetHost(&platform);
+  try {
+    return RunProgram();
+  } catch (const ProgramEnded& ended) {
+    return ended.code;
+  }
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "dutybell-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  dir_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ignored);
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+std::string TempDir::Path(std::string_view name) const { return dir_ + "/" + std::string(name); }
+
+std::string TempDir::Write(std::string_view name, std::string_view bytes) const {
+  std::string path = Path(name);
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+std::string TempDir::Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace dutybell

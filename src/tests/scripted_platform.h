@@ -1,0 +1,116 @@
+#ifndef DUTYBELL_TESTS_SCRIPTED_PLATFORM_H_
+#define DUTYBELL_TESTS_SCRIPTED_PLATFORM_H_
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/text_screen.h"
+
+namespace dutybell {
+
+/// How the scripted platform ends a program: thrown from EndProgram, caught by RunScripted.
+struct ProgramEnded {
+  int code;
+};
+
+/// A platform for tests: an emulated screen, a clock the test sets, scripted keys, a record of
+/// tones, delays and titles, and real files.
+class ScriptedPlatform : public Platform {
+ public:
+  struct Key {
+    int64_t at;  // the second at which it arrives
+    int code;
+  };
+  enum class SoundKind { kTone, kNoTone, kDelay };
+  struct Sound {
+    SoundKind kind;
+    unsigned value;
+    int64_t at;
+    bool operator==(const Sound& o) const { return kind == o.kind && value == o.value; }
+  };
+  struct Snapshot {
+    int64_t at;
+    uint8_t mode;
+    std::vector<std::string> rows;   // 25 rows of characters
+    std::vector<std::string> attrs;  // 25 rows of attributes
+  };
+
+  ScriptedPlatform();
+
+  // Script.
+  void AddKey(int64_t at, int code) { keys.push_back({at, code}); }
+  void AddKeys(int64_t at, std::string_view text);
+  Snapshot Capture() const;
+  /// Snapshots taken whenever the program waited for a key with none waiting.
+  std::vector<Snapshot> waits;
+  /// The tone frequencies sounded so far, in order.
+  std::vector<unsigned> Tones() const;
+
+  TextScreen screen;
+  std::string output;  // every byte written, in order
+  std::string commandLine;
+  uint8_t dayOfWeek = 3;  // Wednesday
+  int64_t now = 0;        // seconds since the script began
+  int startSecond = 0;    // the clock's seconds value at `now` 0
+  int clockReads = 0;
+  std::function<void(int readNumber)> onClockRead;
+  std::function<void()> onIdle;
+  std::deque<Key> keys;
+  std::vector<Sound> sounds;
+  std::vector<std::string> titles;
+  InterruptKey interrupt = InterruptKey::kEndsProgram;
+  int64_t idleLimit = 400000;  // a run that goes on longer than this is a broken script
+  int idleCount = 0;
+
+  // Platform.
+  void Write(std::string_view bytes) override;
+  void ClearToEndOfRow() override { screen.ClearToEndOfRow(); }
+  void GotoCell(uint8_t column, uint8_t row) override { screen.GotoCell(column, row); }
+  void SetCursorVisible(bool visible) override { screen.SetCursorVisible(visible); }
+  uint8_t Attribute() const override { return screen.Attribute(); }
+  void SetAttribute(uint8_t attribute) override { screen.SetAttribute(attribute); }
+  uint8_t TextMode() const override { return screen.Mode(); }
+  void SetTextMode(uint8_t mode) override { screen.SetMode(mode); }
+  uint8_t* VideoCells() override { return screen.Cells(); }
+  void SetWindowTitle(std::string_view title) override { titles.emplace_back(title); }
+  bool KeyWaiting() override;
+  int ReadKey() override;
+  void SetInterruptKey(InterruptKey meaning) override { interrupt = meaning; }
+  uint8_t CurrentSecond() override;
+  uint8_t DayOfWeek() override { return dayOfWeek; }
+  void IdleUntilKeyOrNextSecond() override;
+  void Tone(unsigned hertz) override { sounds.push_back({SoundKind::kTone, hertz, now}); }
+  void NoTone() override { sounds.push_back({SoundKind::kNoTone, 0, now}); }
+  void Delay(unsigned ms) override { sounds.push_back({SoundKind::kDelay, ms, now}); }
+  bool FileTest(std::string_view name) override;
+  std::unique_ptr<ByteSource> OpenForReading(std::string_view name, std::string* error) override;
+  bool AppendToTextFile(std::string_view name, std::string_view bytes,
+                        std::string* error) override;
+  std::string_view CommandLine() const override { return commandLine; }
+  [[noreturn]] void EndProgram(int code) override { throw ProgramEnded{code}; }
+};
+
+/// Resets every global, installs the platform, runs the program to its end: the exit code.
+int RunScripted(ScriptedPlatform& platform);
+
+/// A fresh directory for one test's files, removed with it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  std::string Path(std::string_view name) const;
+  std::string Write(std::string_view name, std::string_view bytes) const;
+  static std::string Read(const std::string& path);
+
+ private:
+  std::string dir_;
+};
+
+}  // namespace dutybell
+
+#endif  // DUTYBELL_TESTS_SCRIPTED_PLATFORM_H_

@@ -1,0 +1,39 @@
+#ifndef DUTYBELL_TESTS_TEST_FIXTURE_H_
+#define DUTYBELL_TESTS_TEST_FIXTURE_H_
+
+#include <gtest/gtest.h>
+
+#include "engine/program.h"
+#include "tests/scripted_platform.h"
+
+namespace dutybell {
+
+/// Every global at its start-up value and the scripted platform installed.
+class ScriptedTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProgramState();
+    SetHost(&platform);
+  }
+  /// Runs the program on a task file of the given bytes with the given switches.
+  int RunOn(std::string_view fileBytes, std::string switches = "") {
+    platform.commandLine = files.Write("tasks.ini", fileBytes) + " " + switches;
+    return RunScripted(platform);
+  }
+  /// The row (1-based) of the screen as it is now.
+  std::string Row(int row) const { return platform.screen.RowText(row); }
+
+  ScriptedPlatform platform;
+  TempDir files;
+};
+
+/// The text padded with blanks to the width of a row.
+inline std::string Padded(std::string_view text, std::size_t width = 40) {
+  std::string row(text);
+  row.resize(width, ' ');
+  return row;
+}
+
+}  // namespace dutybell
+
+#endif  // DUTYBELL_TESTS_TEST_FIXTURE_H_

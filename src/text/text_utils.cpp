@@ -1,0 +1,103 @@
+#include "text/text_utils.h"
+
+#include "platform/platform.h"
+
+namespace dutybell {
+
+String255 GetField(std::string_view text, char delimiter, uint8_t n) {
+  if (text.size() > 255) text = text.substr(0, 255);
+  // Entry 0 is the position before the text, then each delimiter's position (1-based), then
+  // the position after the text. 128 entries leave room for 126 delimiters; a further delimiter
+  // is not recorded, so it stays part of the last field and nothing is stored past the table.
+  constexpr int kEntries = 128;
+  uint16_t position[kEntries] = {};
+  int count = 1;
+  for (std::size_t i = 0; i < text.size() && count < kEntries - 1; ++i) {
+    if (text[i] == delimiter) position[count++] = static_cast<uint16_t>(i + 1);
+  }
+  position[count] = static_cast<uint16_t>(text.size() + 1);
+  if (n == 0 || n > count) return String255(MissingField);
+  std::size_t start = position[n - 1];
+  std::size_t length = position[n] - position[n - 1] - 1;
+  return String255(text.substr(start, length));
+}
+
+bool ParseInteger(std::string_view text, int32_t* value) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i >= text.size()) return false;
+  uint32_t result = 0;
+  if (text[i] == '$') {
+    ++i;
+    if (i >= text.size()) return false;
+    for (; i < text.size(); ++i) {
+      char c = text[i];
+      uint32_t digit;
+      if (c >= '0' && c <= '9') {
+        digit = static_cast<uint32_t>(c - '0');
+      } else if (c >= 'a' && c <= 'f') {
+        digit = static_cast<uint32_t>(c - 'a' + 10);
+      } else if (c >= 'A' && c <= 'F') {
+        digit = static_cast<uint32_t>(c - 'A' + 10);
+      } else {
+        return false;
+      }
+      result = (result << 4) | digit;  // only the last eight digits survive
+    }
+    if (negative) result = 0u - result;
+    *value = static_cast<int32_t>(result);
+    return true;
+  }
+  uint64_t magnitude = 0;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c < '0' || c > '9') return false;
+    magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
+    if (magnitude > 2147483648ull) return false;
+  }
+  if (!negative && magnitude > 2147483647ull) return false;
+  result = static_cast<uint32_t>(magnitude);
+  if (negative) result = 0u - result;
+  *value = static_cast<int32_t>(result);
+  return true;
+}
+
+int32_t StrToInt(std::string_view text) {
+  int32_t value = 0;
+  return ParseInteger(text, &value) ? value : 0;
+}
+
+ShortString<11> IntToStr(int32_t value) {
+  char digits[12];
+  int n = 0;
+  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  ShortString<11> result;
+  if (value < 0) result.Append('-');
+  while (n > 0) result.Append(digits[--n]);
+  return result;
+}
+
+String255 UpperCase(std::string_view text) {
+  String255 result(text);
+  char buffer[255];
+  std::size_t n = result.Length();
+  for (std::size_t i = 0; i < n; ++i) {
+    char c = result[i];
+    buffer[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  result.Assign(std::string_view(buffer, n));
+  return result;
+}
+
+bool FileExists(std::string_view name) {
+  if (name.empty()) return false;
+  return Host().FileTest(name);
+}
+
+}  // namespace dutybell

@@ -1,0 +1,37 @@
+#ifndef DUTYBELL_TEXT_TEXT_UTILS_H_
+#define DUTYBELL_TEXT_TEXT_UTILS_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "text/short_string.h"
+
+namespace dutybell {
+
+/// The one-character text of code 0 that GetField gives for a field beyond the last.
+inline constexpr std::string_view MissingField{"\0", 1};
+
+/// Field `n` (from 1) of `text` split at `delimiter`, exactly as it stands, or MissingField.
+/// Only 126 delimiters are told apart: field 127 runs to the end of the text, delimiters and all.
+String255 GetField(std::string_view text, char delimiter, uint8_t n);
+
+/// Reads the whole text as an integer: leading spaces, an optional sign, decimal digits in the
+/// 32-bit signed range or "$" and hexadecimal digits taken modulo 2^32, nothing after.
+/// Gives false (and leaves `value` alone) for any other text.
+bool ParseInteger(std::string_view text, int32_t* value);
+
+/// ParseInteger, with 0 for every malformed text.
+int32_t StrToInt(std::string_view text);
+
+/// The value in decimal, "-" before a negative value.
+ShortString<11> IntToStr(int32_t value);
+
+/// The text with a to z made A to Z; every other byte unchanged.
+String255 UpperCase(std::string_view text);
+
+/// True only when the named file opens for reading and writing; false for the empty name.
+bool FileExists(std::string_view name);
+
+}  // namespace dutybell
+
+#endif  // DUTYBELL_TEXT_TEXT_UTILS_H_

@@ -1,0 +1,121 @@
+#include "text/text_utils.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "tests/test_fixture.h"
+
+namespace dutybell {
+namespace {
+
+TEST(GetFieldTest, SplitsExactlyAsTheTextStands) {
+  const std::string longText(255, 'x');
+  struct Case {
+    std::string text;
+    int n;
+    std::string expected;
+  } cases[] = {
+      {"a|b|c", 1, "a"},  {"a|b|c", 3, "c"},
+      {"a|b|c", 4, std::string(MissingField)},
+      {"a||c", 2, ""},    {"|a", 1, ""},
+      {"a|", 2, ""},      {"a|", 3, std::string(MissingField)},
+      {"", 1, ""},        {"", 2, std::string(MissingField)},
+      {" Y |n", 1, " Y "},  // nothing is trimmed
+      {longText, 1, longText},
+      {longText.substr(0, 254) + "|", 2, ""},
+      {"x|" + longText, 2, longText.substr(0, 253)},  // the text is a short string: 255 at most
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GetField(c.text, '|', static_cast<uint8_t>(c.n)).ToString(), c.expected)
+        << "text \"" << c.text << "\" field " << c.n;
+  }
+}
+
+TEST(GetFieldTest, MoreThan126DelimitersStayInsideTheTable) {
+  // 200 one-letter words: fields 1 to 126 are single words, field 127 is all the rest.
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += (i ? " " : "") + std::string(1, static_cast<char>('a' + i % 26));
+  text.resize(255);
+  EXPECT_EQ(GetField(text, ' ', 1).ToString(), "a");
+  EXPECT_EQ(GetField(text, ' ', 126).ToString(), std::string(1, static_cast<char>('a' + 125 % 26)));
+  EXPECT_EQ(GetField(text, ' ', 127).ToString(), text.substr(2 * 126));
+  EXPECT_EQ(GetField(text, ' ', 128).ToString(), std::string(MissingField));
+  EXPECT_EQ(GetField(text, ' ', 255).ToString(), std::string(MissingField));
+}
+
+TEST(StrToIntTest, AcceptsOnlyTheWholeForm) {
+  struct Case {
+    std::string text;
+    int32_t expected;
+  } cases[] = {
+      {"42", 42},
+      {"  42", 42},
+      {"42 ", 0},
+      {"", 0},
+      {"   ", 0},
+      {"-7", -7},
+      {"+7", 7},
+      {"- 7", 0},
+      {"\t7", 0},
+      {"+", 0},
+      {"$", 0},
+      {"-$", 0},
+      {"$1F", 31},
+      {"$1f", 31},
+      {"$FFFFFFFF", -1},
+      {"$100000010", 16},  // only the last eight digits count
+      {"-$10", -16},
+      {"$1G", 0},
+      {"4x", 0},
+      {"2147483647", 2147483647},
+      {"2147483648", 0},
+      {"-2147483648", INT32_MIN},
+      {"-2147483649", 0},
+      {"99999999999999999999", 0},
+      {"00012", 12},
+      {std::string(MissingField), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StrToInt(c.text), c.expected) << "\"" << c.text << "\"";
+}
+
+TEST(IntToStrTest, PlainDecimal) {
+  EXPECT_EQ(IntToStr(0).ToString(), "0");
+  EXPECT_EQ(IntToStr(-5).ToString(), "-5");
+  EXPECT_EQ(IntToStr(65535).ToString(), "65535");
+  EXPECT_EQ(IntToStr(INT32_MIN).ToString(), "-2147483648");
+  EXPECT_EQ(IntToStr(INT32_MAX).ToString(), "2147483647");
+}
+
+TEST(UpperCaseTest, OnlyAsciiLettersChange) {
+  EXPECT_EQ(UpperCase("y").ToString(), "Y");
+  EXPECT_EQ(UpperCase("aZ09|-\x84\xe9z").ToString(), "AZ09|-\x84\xe9Z");
+  EXPECT_EQ(UpperCase(std::string(255, 'q')).ToString(), std::string(255, 'Q'));
+}
+
+TEST(ShortStringTest, CutsAtItsMaximum) {
+  ShortString<5> s("abcdefgh");
+  EXPECT_EQ(s.ToString(), "abcde");
+  s.Truncate(2);
+  s.Append("xyz123");
+  EXPECT_EQ(s.ToString(), "abxyz");
+  s.Append('!');
+  EXPECT_EQ(s.Length(), 5u);
+}
+
+class FileExistsTest : public ScriptedTest {};
+
+TEST_F(FileExistsTest, IsTheRealReadWriteTest) {
+  std::string writable = files.Write("ok.ini", "x");
+  std::string readOnly = files.Write("ro.ini", "y");
+  chmod(readOnly.c_str(), 0444);
+  EXPECT_TRUE(FileExists(writable));
+  EXPECT_EQ(TempDir::Read(writable), "x");
+  EXPECT_FALSE(FileExists(readOnly));
+  EXPECT_FALSE(FileExists(files.Path("")));  // a directory
+  EXPECT_FALSE(FileExists(files.Path("missing.ini")));
+  EXPECT_FALSE(FileExists(""));
+}
+
+}  // namespace
+}  // namespace dutybell
