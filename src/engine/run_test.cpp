@@ -1,0 +1,182 @@
+// Whole runs, from the command line to the exit code, on the scripted platform.
+#include <string>
+
+#include "engine/task_table.h"
+#include "tests/test_fixture.h"
+
+namespace dutybell {
+namespace {
+
+const std::string kBlank(40, '\0');
+const std::string kPair("\0 ", 2);
+
+std::string Pairs(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += kPair;
+  return s;
+}
+
+class RunTest : public ScriptedTest {
+ protected:
+  /// The screen as it stood after the pass at second `at`.
+  void CaptureAt(int64_t at) {
+    platform.onIdle = [this, at] {
+      if (platform.now == at && !captured_) {
+        snapshot = platform.Capture();
+        captured_ = true;
+      }
+    };
+  }
+  std::vector<std::string> ReportRows() const {
+    std::vector<std::string> rows;
+    for (int r = 1; r <= 5; ++r) {
+      std::string row = Row(r);
+      row.erase(row.find_last_not_of(' ') + 1);
+      rows.push_back(row);
+    }
+    return rows;
+  }
+  ScriptedPlatform::Snapshot snapshot;
+
+ private:
+  bool captured_ = false;
+};
+
+TEST_F(RunTest, TwoTasksFromTheFirstTickToTheFinalReport) {
+  platform.AddKey(1, 'x');  // ends the wait after the summary
+  platform.AddKey(62, ' ');  // acknowledges the first task after two alarms
+  platform.AddKey(65, 's');  // skips the second
+  platform.AddKey(70, 'k');  // ends the final wait
+  CaptureAt(1);
+  int code = RunOn(
+      "One|127|1|1|n|n|n|Reply to the letters first\r\n"
+      "Two|127|1|1|n|y|n\r\n");
+  EXPECT_EQ(code, 0);
+
+  // The screen after the first tick.
+  const auto& s = snapshot;
+  EXPECT_EQ(s.rows[0], Padded("          The current task is:"));
+  EXPECT_EQ(s.rows[1], kBlank);
+  EXPECT_EQ(s.rows[2], Padded("                   One"));
+  EXPECT_EQ(s.attrs[2][19], 15);
+  EXPECT_EQ(s.rows[3], kBlank);
+  EXPECT_EQ(s.rows[4], Padded("    ...which has 00:00:59 remaining."));
+  EXPECT_EQ(s.rows[5], Padded(" You have worked 00:00:01 on this task."));
+  EXPECT_EQ(s.rows[6], Padded("      This task cannot be extended."));
+  EXPECT_EQ(s.attrs[6][6], 11);
+  EXPECT_EQ(s.rows[7], kBlank);
+  EXPECT_EQ(s.rows[8], "Reply to the letters first " + Pairs(6) + std::string(1, '\0'));
+  EXPECT_EQ(s.attrs[8][0], 8);
+  for (int r = 9; r <= 12; ++r) EXPECT_EQ(s.rows[r], Pairs(19) + std::string(2, '\0')) << r;
+  EXPECT_EQ(s.rows[13], "Statistics:" + std::string(29, '\0'));
+  EXPECT_EQ(s.rows[14], Padded("Total time elapsed: 00:00:01"));
+  EXPECT_EQ(s.rows[15], Padded("Time spent on tasks: 00:00:01"));
+  EXPECT_EQ(s.rows[16], Padded("Time \"wasted\": 00:00:00"));
+  EXPECT_EQ(s.rows[17], kBlank);
+  EXPECT_EQ(s.rows[18], "Approximations:" + std::string(25, '\0'));
+  EXPECT_EQ(s.rows[19], Padded("Minimum tasktime remaining: 00:02:00"));
+  EXPECT_EQ(s.rows[20], Padded("Maximum tasktime remaining: 00:02:00"));
+  EXPECT_EQ(s.rows[21], kBlank);
+  EXPECT_EQ(s.rows[22], "Actions:  " + std::string(30, '\0'));
+  EXPECT_EQ(s.rows[23], Padded(""));
+  EXPECT_EQ(s.rows[24], kBlank);
+
+  // The countdown reached 0 in silence at second 60; the alarm sounded at 61 and 62.
+  std::vector<int64_t> toneSeconds;
+  for (const auto& sound : platform.sounds) {
+    if (sound.kind == ScriptedPlatform::SoundKind::kTone) toneSeconds.push_back(sound.at);
+  }
+  EXPECT_EQ(toneSeconds, (std::vector<int64_t>{61, 61, 61, 62, 62, 62}));
+  EXPECT_EQ(platform.Tones(), (std::vector<unsigned>{1760, 880, 440, 1760, 880, 440}));
+
+  // The last wait: "Hit a key to continue." on row 24 of the timer screen.
+  ASSERT_GE(platform.waits.size(), 2u);
+  const auto& finalWait = platform.waits.back();
+  EXPECT_EQ(finalWait.mode, 1);
+  EXPECT_EQ(finalWait.rows[23], Padded("Hit a key to continue."));
+  EXPECT_EQ(finalWait.rows[15], Padded("Time spent on tasks: 00:01:03"));
+
+  // The final report in the restored mode, from the top-left cell.
+  EXPECT_EQ(platform.screen.Mode(), 3);
+  EXPECT_EQ(ReportRows(), (std::vector<std::string>{
+                              "Statistics:", "Total time elapsed: 00:01:05",
+                              "Time spent on tasks: 00:01:03", "Time \"wasted\": 00:00:02",
+                              "All tasks were completed!"}));
+}
+
+TEST_F(RunTest, PauseBlinksTheActionBarAndSilencesTheAlarm) {
+  platform.AddKey(1, 'x');
+  platform.AddKey(3, 'p');   // pause while the time runs
+  platform.AddKey(6, 'P');   // resume
+  platform.AddKey(70, 'p');  // pause while the alarm sounds
+  platform.AddKey(75, 27);
+  platform.AddKey(80, 'k');
+  std::vector<ScriptedPlatform::Snapshot> at;
+  platform.onIdle = [&] {
+    if (platform.now == 4 || platform.now == 72) at.push_back(platform.Capture());
+  };
+  ASSERT_EQ(RunOn("Paused|127|1|1|y|n|n\r\n"), 0);
+  ASSERT_EQ(at.size(), 2u);
+  EXPECT_EQ(at[0].rows[23], Padded("un(P)ause"));
+  EXPECT_EQ(at[0].attrs[23][0], static_cast<char>(135));
+  EXPECT_EQ(at[0].rows[4], Padded("    ...which has 00:00:57 remaining."));
+  EXPECT_EQ(at[1].rows[23], Padded("<SPACE> = Acknowledge"));
+  EXPECT_EQ(at[1].attrs[23][0], 7);
+  // Worked: ticks 1 to 3 and 7 to 63; the alarm sounded at 64 to 70, then the pause silenced it.
+  EXPECT_EQ(TaskTable[0].SecondsWorked, 60);
+  EXPECT_EQ(platform.Tones().size(), 3u * 7);
+  EXPECT_EQ(Row(5), "Not all tasks were completed!" + std::string(51, ' '));
+}
+
+TEST_F(RunTest, AnEmptyTableEndsAfterOnePass) {
+  platform.AddKey(1, 'x');
+  platform.AddKey(2, 'k');
+  EXPECT_EQ(RunOn("# nothing today\r\nOther day|0|5|5|n|n|n\r\n"), 0);
+  EXPECT_EQ(ElapsedSeconds, 1);
+  EXPECT_TRUE(platform.Tones().empty());
+  EXPECT_EQ(platform.idleCount, 0);  // no second pass
+  EXPECT_EQ(ReportRows(), (std::vector<std::string>{
+                              "Statistics:", "Total time elapsed: 00:00:01",
+                              "Time spent on tasks: 00:00:00", "Time \"wasted\": 00:00:01",
+                              "All tasks were completed!"}));
+}
+
+TEST_F(RunTest, EscapeWithTasksOpenAndKeysTypedBeforeTheFinalWait) {
+  platform.AddKey(1, 'x');
+  platform.AddKey(3, 27);
+  platform.AddKey(3, 'q');  // typed ahead of the final wait: discarded
+  platform.AddKey(9, 'k');
+  EXPECT_EQ(RunOn("A|127|5|5|n|n|n\r\nB|127|5|5|n|n|n\r\n"), 0);
+  EXPECT_EQ(ElapsedSeconds, 3);
+  EXPECT_EQ(platform.now, 9);
+  EXPECT_EQ(ReportRows()[4], "Not all tasks were completed!");
+}
+
+TEST_F(RunTest, CtrlCInTheRunQuitsAsEscapeAndBeforeItEndsTheProgram) {
+  platform.AddKey(1, 'x');
+  platform.AddKey(4, 3);
+  platform.AddKey(5, 3);  // at the final wait Ctrl-C is just the key
+  EXPECT_EQ(RunOn("A|127|5|5|n|n|n\r\n"), 0);
+  EXPECT_EQ(ReportRows()[4], "Not all tasks were completed!");
+}
+
+TEST_F(RunTest, CtrlCAtTheSummaryEndsTheProgram) {
+  platform.AddKey(1, 3);
+  EXPECT_EQ(RunOn("A|127|5|5|n|n|n\r\n"), 130);
+}
+
+TEST_F(RunTest, SkippedTasksAndAcknowledgedOnesAllDone) {
+  platform.AddKey(1, 'x');
+  platform.AddKey(2, 'd');  // defer to B
+  platform.AddKey(3, 's');  // skip B: back to A, the lowest open slot
+  platform.AddKey(4, 'e');  // extend A once: 0 + 1 minute
+  platform.AddKey(65, ' ');
+  platform.AddKey(66, 'k');
+  EXPECT_EQ(RunOn("A|127|0|1|n|n|y\r\nB|127|3|3|n|y|n\r\n"), 0);
+  EXPECT_EQ(TaskTable[0].ExtraMinutes, 1);
+  EXPECT_TRUE(TaskTable[0].Done && TaskTable[1].Done);
+  EXPECT_EQ(ReportRows()[4], "All tasks were completed!");
+}
+
+}  // namespace
+}  // namespace dutybell

@@ -1,0 +1,151 @@
+#include "screen/timer_screen.h"
+
+#include "engine/task_table.h"
+#include "screen/console.h"
+#include "tests/test_fixture.h"
+
+namespace dutybell {
+namespace {
+
+const std::string kBar = "\xB3";
+const std::string kBlank(40, '\0');
+
+class TimerScreenTest : public ScriptedTest {
+ protected:
+  void SetUp() override {
+    ScriptedTest::SetUp();
+    EnterNarrowMode();
+    ClearVideoMemory();
+    TaskCount = 1;
+  }
+  TaskRecord& task() { return TaskTable[0]; }
+  uint8_t Attr(int column, int row) const { return platform.screen.AttrAt(column, row); }
+};
+
+TEST(FormatDurationTest, HoursMinutesSeconds) {
+  struct Case {
+    int32_t seconds;
+    const char* text;
+  } cases[] = {{0, "00:00:00"},      {59, "00:00:59"},       {3599, "00:59:59"},
+               {3600, "01:00:00"},   {65535, "18:12:15"},    {65536, "18:12:16"},
+               {359999, "99:59:59"}, {360000, "100:00:00"},  {72000, "20:00:00"}};
+  for (const Case& c : cases) EXPECT_EQ(FormatDuration(c.seconds).ToString(), c.text);
+}
+
+TEST_F(TimerScreenTest, ActionBarVariants) {
+  struct Case {
+    bool pause, skip, defer, extend, paused;
+    int32_t secondsLeft;
+    std::string row24;
+    uint8_t colour;
+  } cases[] = {
+      {true, true, true, true, false, 5,
+       "  (P)ause" + kBar + "(S)kip" + kBar + "(D)efer" + kBar + "(E)xtend", 7},
+      {true, true, true, true, true, 5,
+       "un(P)ause" + kBar + "(S)kip" + kBar + "(D)efer" + kBar + "(E)xtend", 135},
+      {false, true, false, true, false, 5, "(S)kip" + kBar + "(E)xtend", 7},
+      {false, false, true, false, false, 5, "(D)efer", 7},
+      {false, false, false, false, false, 5, "", 7},
+      {true, true, true, true, false, 0, "<SPACE> = Acknowledge" + kBar + "(E)xtend", 7},
+      {true, true, true, true, true, 0, "<SPACE> = Acknowledge" + kBar + "(E)xtend", 7},
+      {true, true, true, false, false, 0, "<SPACE> = Acknowledge", 7},
+  };
+  for (const Case& c : cases) {
+    task().CanPause = c.pause;
+    task().CanSkip = c.skip;
+    task().CanDefer = c.defer;
+    task().CanExtend = c.extend;
+    task().MinMinutes = 10;
+    task().MaxMinutes = c.extend ? 12 : 10;
+    task().Paused = c.paused;
+    task().SecondsLeft = c.secondsLeft;
+    DrawActionBar();
+    EXPECT_EQ(Row(23), "Actions:  " + std::string(30, '\0'));
+    EXPECT_EQ(Row(24), Padded(c.row24)) << c.row24;
+    EXPECT_EQ(Attr(1, 24), c.colour) << c.row24;
+    EXPECT_EQ(platform.screen.Attribute(), 7);
+    EXPECT_EQ(platform.screen.CursorRow(), 25);
+  }
+}
+
+TEST_F(TimerScreenTest, ExtensionLine) {
+  struct Case {
+    bool canExtend;
+    uint16_t min, max, extra;
+    std::string row7, row8;
+    uint8_t colour;
+  } cases[] = {
+      {false, 5, 5, 0, Padded("      This task cannot be extended."), kBlank, 11},
+      {true, 10, 12, 2, Padded("  This task cannot be extended further."), kBlank, 11},
+      {true, 10, 12, 1, Padded("  You can extend this for 1 more minute"), kBlank, 7},
+      {true, 10, 12, 0, Padded(" You can extend this for 2 more minutes"), kBlank, 7},
+      // Three digits fill the row: the clear then blanks row 8.
+      {true, 0, 100, 0, "You can extend this for 100 more minutes", Padded(""), 7},
+      {true, 0, 1000, 0, "You can extend this for 1000 more minute", Padded("s"), 7},
+  };
+  for (const Case& c : cases) {
+    ClearVideoMemory();
+    task().CanExtend = c.canExtend;
+    task().MinMinutes = c.min;
+    task().MaxMinutes = c.max;
+    task().ExtraMinutes = c.extra;
+    DrawCurrentTask();
+    EXPECT_EQ(Row(7), c.row7);
+    EXPECT_EQ(Row(8), c.row8);
+    EXPECT_EQ(Attr(10, 7), c.colour);
+    EXPECT_EQ(platform.screen.Attribute(), 7);
+  }
+}
+
+TEST_F(TimerScreenTest, CurrentTaskPanelRows) {
+  task().Name = "Correspondence";
+  task().SecondsLeft = 1799;
+  task().SecondsWorked = 1;
+  DrawCurrentTask();
+  EXPECT_EQ(Row(1), Padded("          The current task is:"));
+  EXPECT_EQ(Row(2), kBlank);
+  EXPECT_EQ(Row(3), Padded("             Correspondence"));
+  EXPECT_EQ(Attr(14, 3), 15);
+  EXPECT_EQ(Row(5), Padded("    ...which has 00:29:59 remaining."));
+  EXPECT_EQ(Row(6), Padded(" You have worked 00:00:01 on this task."));
+  EXPECT_EQ(Row(9), kBlank);  // an empty comment is not written
+
+  task().Name = "";
+  DrawCurrentTask();
+  EXPECT_EQ(Row(3), Padded(""));  // still a cleared row
+}
+
+TEST_F(TimerScreenTest, StatisticsAndApproximations) {
+  TaskCount = 3;
+  TaskTable[0].SecondsWorked = 100;
+  TaskTable[0].MinMinutes = 10;
+  TaskTable[0].MaxMinutes = 20;
+  TaskTable[0].ExtraMinutes = 5;  // extensions do not count
+  TaskTable[1].SecondsWorked = 50;
+  TaskTable[1].Done = true;
+  TaskTable[1].MinMinutes = 30;
+  TaskTable[1].MaxMinutes = 30;
+  TaskTable[2].MinMinutes = 1;
+  TaskTable[2].MaxMinutes = 2;
+  TaskTable[3].SecondsWorked = 999;  // not a loaded slot
+  ElapsedSeconds = 200;
+  DrawStatistics();
+  EXPECT_EQ(Row(14), "Statistics:" + std::string(29, '\0'));
+  EXPECT_EQ(Attr(1, 14), 14);
+  EXPECT_EQ(Row(15), Padded("Total time elapsed: 00:03:20"));
+  EXPECT_EQ(Row(16), Padded("Time spent on tasks: 00:02:30"));
+  EXPECT_EQ(Row(17), Padded("Time \"wasted\": 00:00:50"));
+  EXPECT_EQ(Row(18), kBlank);
+  EXPECT_EQ(Row(19), "Approximations:" + std::string(25, '\0'));
+  EXPECT_EQ(Attr(1, 19), 14);
+  EXPECT_EQ(Row(20), Padded("Minimum tasktime remaining: 00:11:00"));
+  EXPECT_EQ(Row(21), Padded("Maximum tasktime remaining: 00:22:00"));
+  EXPECT_EQ(Attr(1, 21), 7);
+  TaskTable[0].Done = TaskTable[2].Done = true;
+  DrawStatistics();
+  EXPECT_EQ(Row(20), Padded("Minimum tasktime remaining: 00:00:00"));
+  EXPECT_EQ(Row(21), Padded("Maximum tasktime remaining: 00:00:00"));
+}
+
+}  // namespace
+}  // namespace dutybell
