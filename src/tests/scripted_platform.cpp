@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -46,6 +47,7 @@ void ScriptedPlatform::Write(std::string_view bytes) {
 bool ScriptedPlatform::KeyWaiting() { return !keys.empty() && keys.front().at <= now; }
 
 int ScriptedPlatform::ReadKey() {
+  if (onReadKey) onReadKey(++keysRead);
   if (!KeyWaiting()) {
     waits.push_back(Capture());
     if (keys.empty()) return kEndOfInput;
@@ -76,9 +78,35 @@ void ScriptedPlatform::IdleUntilKeyOrNextSecond() {
 
 bool ScriptedPlatform::FileTest(std::string_view name) { return PosixFileTest(name); }
 
+namespace {
+
+// A file whose reading fails part-way, as on a failing disk.
+class FailingSource : public ByteSource {
+ public:
+  FailingSource(std::unique_ptr<ByteSource> inner, long failAfter)
+      : inner_(std::move(inner)), left_(failAfter) {}
+  long Read(char* buffer, long size) override {
+    if (left_ <= 0) return -1;
+    long n = inner_->Read(buffer, std::min(size, left_));
+    if (n > 0) left_ -= n;
+    return n;
+  }
+  std::string ErrorText() const override { return "Input/output error"; }
+
+ private:
+  std::unique_ptr<ByteSource> inner_;
+  long left_;
+};
+
+}  // namespace
+
 std::unique_ptr<ByteSource> ScriptedPlatform::OpenForReading(std::string_view name,
                                                              std::string* error) {
-  return PosixOpenForReading(name, error);
+  std::unique_ptr<ByteSource> source = PosixOpenForReading(name, error);
+  if (source && readFailsAfter >= 0) {
+    return std::make_unique<FailingSource>(std::move(source), readFailsAfter);
+  }
+  return source;
 }
 
 bool ScriptedPlatform::AppendToTextFile(std::string_view name, std::string_view bytes,

@@ -60,6 +60,9 @@ class ScriptedPlatform : public Platform {
   int clockReads = 0;
   std::function<void(int readNumber)> onClockRead;
   std::function<void()> onIdle;
+  std::function<void(int keyNumber)> onReadKey;  // before each key is read
+  int keysRead = 0;
+  long readFailsAfter = -1;  // >= 0: reading a file fails after that many bytes
   std::deque<Key> keys;
   std::vector<Sound> sounds;
   std::vector<std::string> titles;

@@ -12,6 +12,7 @@ namespace dutybell {
 class ScriptedTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    platform = ScriptedPlatform();
     ResetProgramState();
     SetHost(&platform);
   }

@@ -1,0 +1,190 @@
+#include "cmdline/append_task.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/task_table.h"
+#include "tests/test_fixture.h"
+
+namespace dutybell {
+namespace {
+
+using namespace std::string_literals;
+
+const char kDaysTable[] =
+    "   Days ... BVal\r\n"
+    "   ~~~~     ~~~~\r\n"
+    "S------ ...   1\r\n"
+    "-M----- ...   2\r\n"
+    "--T---- ...   4\r\n"
+    "---W--- ...   8\r\n"
+    "----T-- ...  16\r\n"
+    "-----F- ...  32\r\n"
+    "------S ...  64\r\n"
+    "SMTWTFS ... 127\r\n"
+    "S-----S ...  65\r\n"
+    "-MTWTF- ...  62\r\n"
+    "-M-W-F- ...  42\r\n"
+    "--T-T-- ...  20\r\n";
+
+class AppendTaskTest : public ScriptedTest {
+ protected:
+  /// Runs the dialogue on a task file of `before` with the typed keys; gives the exit code.
+  int Append(std::string_view before, std::string_view typed) {
+    platform.AddKeys(1, typed);
+    path = files.Write("tasks.ini", before);
+    platform.commandLine = "/a " + path;
+    return RunScripted(platform);
+  }
+  std::string File() const { return TempDir::Read(path); }
+  std::string path;
+};
+
+TEST_F(AppendTaskTest, PracticeByteForByte) {
+  EXPECT_EQ(Append("Old|1|1|1|n|n|n\r\n", "Practice\r62\r30\rynyy45\rScales first\r"), 2);
+  EXPECT_EQ(File(), "Old|1|1|1|n|n|n\r\n# -MTWTF-\r\nPractice|62|30|45|y|n|y|Scales first\r\n\r\n");
+  EXPECT_EQ(platform.output,
+            "What is the name of the new task? \r\n" + std::string(39, ' ') + "]\r[" +
+                "Practice\r\n" + kDaysTable +
+                "On what days should this task should run?  (enter numeric bitfield value) "
+                "62\r\n"
+                "What's the minimum number of minutes to spend on this task? 30\r\n"
+                "Is this task: \r\n"
+                "  Pausable? (Y/N) Y\r\n"
+                "  Skippable? (Y/N) N\r\n"
+                "  Deferrable? (Y/N) Y\r\n"
+                "  Extendable? (Y/N) Y\r\n"
+                "How many minutes can this task be extended to? 45\r\n"
+                "Enter a comment for this task (127 chars maximum) or <ENTER> for none:\r\n"
+                "Scales first\r\n"
+                "Adding this task to " + path + ":\r\n"
+                "Practice|62|30|45|y|n|y|Scales first\r\n"
+                "Done.\r\n");
+  EXPECT_EQ(platform.screen.Mode(), 3);
+}
+
+TEST_F(AppendTaskTest, RepliesAndTheLinesTheyGive) {
+  struct Case {
+    std::string typed;
+    std::string written;
+  } cases[] = {
+      {"Quick\r2\r5\rnnnn\r", "# -M-----\r\nQuick|2|5|5|n|n|n|\r\n\r\n"},
+      {"\r127\r1\r\x1b\r\x00z\r"s, "# SMTWTFS\r\n|127|1|1|n|n|n|\r\n\r\n"},
+      {"T\r0\r1\rnnny1\r\r", "# -------\r\nT|0|1|1|n|n|n|\r\n\r\n"},
+      {"T\r200\r1\rnnnn\r", "# ---W--S\r\nT|200|1|1|n|n|n|\r\n\r\n"},
+      {"T\r300\r-1\rnnnn\r", "# --TW-F-\r\nT|44|65535|65535|n|n|n|\r\n\r\n"},
+      {"T\r$3E\r +7 extra\rnnnn\r", "# -MTWTF-\r\nT|62|7|7|n|n|n|\r\n\r\n"},
+      // Blank lines before a number are passed over; the question is not asked again.
+      {"T\r\r  \r8\r5\rnnnn\r", "# ---W---\r\nT|8|5|5|n|n|n|\r\n\r\n"},
+      // The line input: Backspace, Esc and keys without a character.
+      {"Tx\b\x7f" "Ab\x1b" "Name\x00\r8\r5\rnnnn\r"s, "# ---W---\r\nName|8|5|5|n|n|n|\r\n\r\n"},
+      {std::string(40, 'n') + "\r8\r5\rnnnn\r",
+       "# ---W---\r\n" + std::string(38, 'n') + "|8|5|5|n|n|n|\r\n\r\n"},
+      {"T\r8\r5\rnnnn" + std::string(130, 'c') + "\r",
+       "# ---W---\r\nT|8|5|5|n|n|n|" + std::string(126, 'c') + "\r\n\r\n"},
+      {"a|b\r8\r5\rnnnn|x\r", "# ---W---\r\na|b|8|5|5|n|n|n||x\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    EXPECT_EQ(Append("", c.typed), 2) << c.typed;
+    EXPECT_EQ(File(), c.written) << c.typed;
+  }
+}
+
+TEST_F(AppendTaskTest, ANumberThatIsNotANumberIsAskedAgain) {
+  EXPECT_EQ(Append("", "T\rtwelve\r12x\r12\r5\rnnnn\r"), 2);
+  EXPECT_EQ(File(), "# --TW---\r\nT|12|5|5|n|n|n|\r\n\r\n");
+  std::string hint = "Please type a whole number, such as 30 or $1E: ";
+  EXPECT_NE(platform.output.find("value) twelve\r\n" + hint + "12x\r\n" + hint + "12\r\n"),
+            std::string::npos);
+}
+
+TEST_F(AppendTaskTest, TheFileIsMendedAtItsEnd) {
+  struct Case {
+    std::string before, after;
+  } cases[] = {
+      {"A|1|1|1\r\n\x1a", "A|1|1|1\r\n"},
+      {"A|1|1|1\r\n\x1a\x1a junk", "A|1|1|1\r\n"},
+      {"A|1|1|1", "A|1|1|1\r\n"},              // the last line is ended first
+      {"A|1|1|1\x1a", "A|1|1|1\r\n"},
+      {"A|1|1|1\n", "A|1|1|1\n"},
+      {"", ""},
+      // A mark further back than 128 bytes is not the end of the file's text.
+      {"A\x1a" + std::string(200, 'b') + "\r\n", "A\x1a" + std::string(200, 'b') + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    EXPECT_EQ(Append(c.before, "Q\r8\r5\rnnnn\r"), 2);
+    EXPECT_EQ(File(), c.after + "# ---W---\r\nQ|8|5|5|n|n|n|\r\n\r\n");
+  }
+}
+
+TEST_F(AppendTaskTest, AbandonedDialoguesWriteNothing) {
+  const std::string before = "Keep|1|1|1|n|n|n\r\n\x1a";
+  for (std::string typed : {std::string("Half\r8\r\x03"), std::string("Half\r8\r5\ry\x03"),
+                            std::string("Half\r8\r5\rnn"), std::string("Ha"),
+                            std::string("\x04")}) {
+    SetUp();
+    EXPECT_EQ(Append(before, typed), 3) << typed;
+    EXPECT_EQ(File(), before) << typed;
+    EXPECT_NE(platform.output.find("Task entry abandoned; nothing was added to \"" + path +
+                                   "\".\r\n"),
+              std::string::npos);
+    EXPECT_EQ(platform.output.find("Done."), std::string::npos);
+  }
+}
+
+TEST_F(AppendTaskTest, AFileThatCannotBeWrittenIsLeftAsItWas) {
+  const std::string before = "Keep|1|1|1|n|n|n\r\n\x1a";
+  // Read-only: refused before anything is asked.
+  path = files.Write("ro.ini", before);
+  chmod(path.c_str(), 0444);
+  platform.commandLine = "/a " + path;
+  EXPECT_EQ(RunScripted(platform), 3);
+  EXPECT_EQ(platform.output, "Task configuration file (\"" + path + "\") not found!\r\n");
+
+  // Removed during the dialogue.
+  SetUp();
+  platform.onReadKey = [this](int n) {
+    if (n == 5) unlink(path.c_str());
+  };
+  EXPECT_EQ(Append(before, "Q\r8\r5\rnnnn\r"), 3);
+  EXPECT_NE(platform.output.find("The task could not be added to \"" + path +
+                                 "\": No such file or directory\r\n"),
+            std::string::npos);
+  EXPECT_EQ(platform.output.find("Done."), std::string::npos);
+
+  // A write that fails part-way: the file may grow no further.
+  SetUp();
+  struct sigaction ignore = {}, old = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  platform.onReadKey = [&](int n) {
+    if (n == 1) {
+      rlimit low = saved;
+      low.rlim_cur = before.size() + 3;
+      setrlimit(RLIMIT_FSIZE, &low);
+    }
+  };
+  int code = Append(before, "Q\r8\r5\rnnnn\r");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &old, nullptr);
+  EXPECT_EQ(code, 3);
+  EXPECT_EQ(File(), before);
+  EXPECT_NE(platform.output.find("The task could not be added to \"" + path + "\": File too large"),
+            std::string::npos);
+}
+
+TEST(DaysToLettersTest, SevenCharactersAndNoEighthDay) {
+  EXPECT_EQ(DaysToLetters(0).ToString(), "-------");
+  EXPECT_EQ(DaysToLetters(127).ToString(), "SMTWTFS");
+  EXPECT_EQ(DaysToLetters(128).ToString(), "-------");
+  EXPECT_EQ(DaysToLetters(42).ToString(), "-M-W-F-");
+}
+
+}  // namespace
+}  // namespace dutybell

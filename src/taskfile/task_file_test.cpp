@@ -1,0 +1,207 @@
+#include "taskfile/task_file.h"
+
+#include <string>
+
+#include "engine/task_table.h"
+#include "screen/console.h"
+#include "tests/test_fixture.h"
+
+namespace dutybell {
+namespace {
+
+class TaskFileTest : public ScriptedTest {
+ protected:
+  /// Loads a file of these bytes on the given day; the summary's key wait gets a key.
+  int Load(std::string_view bytes, std::string switches = "", uint8_t day = 3) {
+    platform.dayOfWeek = day;
+    platform.AddKey(1, 'x');
+    platform.AddKey(2, 27);
+    platform.AddKey(3, 'k');
+    return RunOn(bytes, switches);
+  }
+};
+
+TEST_F(TaskFileTest, TheCorrespondenceAndWalkLines) {
+  Load("# -MTWTF-\r\nCorrespondence|62|30|45|y|n|y|Reply to the letters first\r\n\r\n"
+       "Walk|65|20|20|Y|y|n\r\n",
+       "", /*Saturday*/ 6);
+  ASSERT_EQ(TaskCount, 1);
+  const TaskRecord& walk = TaskTable[0];
+  EXPECT_EQ(walk.Name.ToString(), "Walk");
+  EXPECT_EQ(walk.Days, 65);
+  EXPECT_EQ(walk.MinMinutes, 20);
+  EXPECT_TRUE(walk.CanPause && walk.CanSkip);
+  EXPECT_FALSE(walk.CanDefer || walk.CanExtend);
+  EXPECT_EQ(walk.Comment.ToString(), std::string(199, '\0'));
+
+  SetUp();
+  Load("# -MTWTF-\r\nCorrespondence|62|30|45|y|n|y|Reply to the letters first\r\n\r\n"
+       "Walk|65|20|20|Y|y|n\r\n");
+  ASSERT_EQ(TaskCount, 1);
+  const TaskRecord& mail = TaskTable[0];
+  EXPECT_EQ(mail.Name.ToString(), "Correspondence");
+  EXPECT_EQ(mail.Days, 62);
+  EXPECT_EQ(mail.MinMinutes, 30);
+  EXPECT_EQ(mail.MaxMinutes, 45);
+  EXPECT_TRUE(mail.CanPause && mail.CanDefer && mail.CanExtend);
+  EXPECT_FALSE(mail.CanSkip);
+  EXPECT_EQ(mail.SecondsLeft + mail.SecondsWorked, 1800);
+  EXPECT_EQ(mail.Comment.Length(), 199u);
+  EXPECT_EQ(mail.Comment.View().substr(0, 27), "Reply to the letters first ");
+}
+
+TEST_F(TaskFileTest, FieldsFlagsAndNumbers) {
+  struct Case {
+    std::string line;
+    bool due;
+    std::string name;
+    uint16_t min, max;
+    bool pause, skip, defer, extend;
+  } cases[] = {
+      {"Only a name", false, "", 0, 0, false, false, false, false},
+      {"Space|127 |5|5|y|y|y", false, "", 0, 0, false, false, false, false},
+      {"Days 200|200|5|5|y|n|n", true, "Days 200", 5, 5, true, false, false, false},
+      {"Flags| 8|1|2|yes| Y|Y ", true, "Flags", 1, 2, false, false, false, true},
+      {"Hex|$8|$1E|-1|y|Y|n", true, "Hex", 30, 65535, true, true, false, true},
+      {"Wide|8|70000|70000|n|n|n", true, "Wide", 4464, 4464, false, false, false, false},
+      {"Lowered|8|30|20|n|n|n", true, "Lowered", 20, 20, false, false, false, false},
+      {std::string(40, 'N') + "|8|1|1", true, std::string(38, 'N'), 1, 1, false, false, false,
+       false},
+      {" #not a comment|8|1|1", true, " #not a comment", 1, 1, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Load(c.line + "\r\n");
+    ASSERT_EQ(TaskCount, c.due ? 1 : 0) << c.line;
+    if (!c.due) continue;
+    const TaskRecord& t = TaskTable[0];
+    EXPECT_EQ(t.Name.ToString(), c.name) << c.line;
+    EXPECT_EQ(t.MinMinutes, c.min) << c.line;
+    EXPECT_EQ(t.MaxMinutes, c.max) << c.line;
+    EXPECT_EQ(t.CanPause, c.pause) << c.line;
+    EXPECT_EQ(t.CanSkip, c.skip) << c.line;
+    EXPECT_EQ(t.CanDefer, c.defer) << c.line;
+    EXPECT_EQ(t.CanExtend, c.extend) << c.line;
+    // What counts down is the minimum after the lowering.
+    EXPECT_EQ(t.SecondsLeft + t.SecondsWorked, t.MinMinutes * 60) << c.line;
+  }
+}
+
+TEST_F(TaskFileTest, CommentsAreWrappedAndFilledTo199) {
+  ScreenCols = 40;
+  String255 single = WrapText("Reply to the letters first");
+  EXPECT_EQ(WrapText("  Reply  to the   letters first  ").ToString(), single.ToString());
+  EXPECT_EQ(WrapText("Reply #0 to the letters #0 first").ToString(), single.ToString());
+  std::string expected = "Reply to the letters first ";
+  for (int i = 0; i < 6; ++i) expected += std::string("\0 ", 2);
+  expected += "\r\n";
+  while (expected.size() < 255) {
+    for (int i = 0; i < 19; ++i) expected += std::string("\0 ", 2);
+    expected += "\r\n";
+  }
+  expected.resize(255);
+  EXPECT_EQ(single.ToString(), expected);
+
+  // A word that would bring the line to the full width goes on the next line.
+  std::string wrapped = WrapText(std::string(30, 'a') + " " + std::string(8, 'b')).ToString();
+  EXPECT_EQ(wrapped.substr(0, 33), std::string(30, 'a') + " \r\n");
+  // A word longer than the width stands alone.
+  wrapped = WrapText("x " + std::string(45, 'c')).ToString();
+  EXPECT_EQ(wrapped.substr(0, 4 + 46), "x \r\n" + std::string(45, 'c') + " ");
+  // Width 80 when only checking.
+  ScreenCols = 80;
+  wrapped = WrapText(std::string(60, 'w')).ToString();
+  EXPECT_EQ(wrapped.substr(0, 61 + 9 * 2), std::string(60, 'w') + " " + [] {
+    std::string s;
+    for (int i = 0; i < 9; ++i) s += std::string("\0 ", 2);
+    return s;
+  }());
+  // Over 126 spaces: nothing is read or written past the field table, and it still fills out.
+  std::string many;
+  for (int i = 0; i < 150; ++i) many += "a ";
+  EXPECT_EQ(WrapText(many).Length(), 255u);
+}
+
+TEST_F(TaskFileTest, ProgressTextOverwritesOneRow) {
+  Load("# one\r\n\r\nTask|8|1|1|n|n|n\r\n");
+  EXPECT_EQ(platform.output.substr(0, 57),
+            "Processing line #1\rProcessing line #2\rProcessing line #3\r");
+  const auto& summary = platform.waits.front();
+  EXPECT_EQ(summary.rows[0], Padded("There are currently 1 tasks loaded:"));  // row 1 overwritten
+}
+
+TEST_F(TaskFileTest, TheTwoHundredFiftySixthLineIsNumberZero) {
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes += "#\r\n";
+  Load(bytes);
+  EXPECT_NE(platform.output.find("Processing line #255\rProcessing line #0\r"), std::string::npos);
+}
+
+TEST_F(TaskFileTest, VerboseEchoesEveryDataLine) {
+  Load("#c\r\nCorrespondence|62|30|45|y|n|y\r\nWeekend|65|1|1|n|n|n\r\n", "/v");
+  EXPECT_EQ(platform.output.substr(0, 41), "-MTWTF- Correspondence\r\nS-----S Weekend\r\n");
+  EXPECT_EQ(platform.output.find("Processing"), std::string::npos);
+}
+
+TEST_F(TaskFileTest, CheckOnlyListsTheLinesThatGiveNoTaskToday) {
+  int code = RunOn("# comment\r\nToday|8|1|1|n|n|n\r\nOther|2|1|1|n|n|n\r\n"
+                   "Nothing|0|1|1\r\nCaf\x82|8|1|1\r\n" + std::string(40, 'L') + "|8\r\n",
+                   "/c");
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(platform.output,
+            std::string("# comment\r\n"
+                        "---W--- Today\r\n"
+            "-M----- Other\r\nOther|2|1|1|n|n|n\r\n"
+            "------- Nothing\r\nNothing|0|1|1\r\n"
+            "---W--- Caf\x82\r\n") +
+                "---W--- " + std::string(40, 'L') + "\r\n");
+  EXPECT_EQ(platform.screen.Mode(), 3);
+  EXPECT_TRUE(platform.waits.empty());
+  EXPECT_EQ(TaskCount, 3);
+}
+
+TEST_F(TaskFileTest, LineFeedAloneEndsALine) {
+  Load("# written on Linux\nOne|8|1|1|n|n|n\nTwo|8|1|1|n|n|n\n");
+  ASSERT_EQ(TaskCount, 2);
+  EXPECT_EQ(TaskTable[1].Name.ToString(), "Two");
+}
+
+TEST_F(TaskFileTest, AtMost32TasksAndTheRestAreReported) {
+  std::string bytes;
+  for (int i = 0; i < 35; ++i) bytes += "T" + std::to_string(i) + "|127|1|1|n|n|n\r\n";
+  Load(bytes);
+  EXPECT_EQ(TaskCount, 32);
+  EXPECT_EQ(TaskTable[31].Name.ToString(), "T31");
+  EXPECT_NE(platform.output.find("3 more tasks were due today and left out: at most 32 fit.\r\n"),
+            std::string::npos);
+
+  SetUp();
+  RunOn(bytes, "/c");
+  EXPECT_EQ(TaskCount, 32);
+  std::string tail = platform.output.substr(platform.output.size() - 120);
+  EXPECT_NE(tail.find("T34|127|1|1|n|n|n\r\n3 more tasks were due today and left out"),
+            std::string::npos);
+}
+
+TEST_F(TaskFileTest, MissingFileAndReadErrorEndWithCode3) {
+  platform.commandLine = files.Path("none.ini");
+  EXPECT_EQ(RunScripted(platform), 3);
+  EXPECT_EQ(platform.screen.Mode(), 3);  // the narrow mode was left before the message
+  EXPECT_EQ(Row(1), Padded("Task configuration file (\"" + files.Path("none.ini") +
+                               "\") not found!",
+                           80));
+
+  SetUp();
+  platform.commandLine = "/c";  // the default name, in the current directory
+  EXPECT_EQ(RunScripted(platform), 3);
+  EXPECT_EQ(platform.output, "Task configuration file (\"tasks.ini\") not found!\r\n");
+
+  SetUp();
+  platform.readFailsAfter = 10;
+  EXPECT_EQ(RunOn("First|8|1|1|n|n|n\r\nSecond|8|1|1|n|n|n\r\n"), 3);
+  EXPECT_NE(platform.output.find("\") could not be read: Input/output error\r\n"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace dutybell

@@ -1,0 +1,82 @@
+#include "taskfile/task_summary.h"
+
+#include "engine/task_table.h"
+#include "screen/console.h"
+#include "tests/test_fixture.h"
+
+namespace dutybell {
+namespace {
+
+const std::string kRule(40, '\xC4');
+
+class TaskSummaryTest : public ScriptedTest {
+ protected:
+  void SetUp() override {
+    ScriptedTest::SetUp();
+    EnterNarrowMode();
+  }
+  TaskRecord& Add(std::string name, uint16_t min, uint16_t max) {
+    TaskRecord& t = TaskTable[TaskCount++];
+    t.Name = std::string_view(name);
+    t.MinMinutes = min;
+    t.MaxMinutes = max;
+    t.CanExtend = min != max;
+    return t;
+  }
+  uint8_t Attr(int column, int row) const { return platform.screen.AttrAt(column, row); }
+};
+
+TEST_F(TaskSummaryTest, NoTaskGivesOnlyTheHeading) {
+  ShowTaskSummary();
+  EXPECT_EQ(platform.output, "There are currently 0 tasks loaded:\r\n");
+  EXPECT_EQ(Attr(1, 1), 14);
+  EXPECT_EQ(platform.screen.Attribute(), 7);
+}
+
+TEST_F(TaskSummaryTest, FewTasksHaveRulesInTheirOwnColours) {
+  Add("Practice", 30, 45).CanPause = true;
+  Add("Stretch", 5, 5);
+  TaskRecord& third = Add("Mail", 10, 10);
+  third.CanSkip = third.CanDefer = true;
+  ShowTaskSummary();
+  std::vector<std::string> rows;
+  for (int r = 1; r <= 9; ++r) rows.push_back(Row(r));
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      Padded("There are currently 3 tasks loaded:"), kRule,
+                      Padded("Practice: 30min-45max."), Padded("Can pause, extend."), kRule,
+                      Padded("Stretch: 5min-5max."), kRule, Padded("Mail: 10min-10max."),
+                      Padded("Can skip, defer.")}));
+  EXPECT_EQ(Attr(1, 2), 15);
+  EXPECT_EQ(Attr(1, 3), 15);
+  EXPECT_EQ(Attr(1, 5), 11);
+  EXPECT_EQ(Attr(1, 6), 11);
+  EXPECT_EQ(Attr(1, 7), 15);
+  EXPECT_EQ(platform.output.substr(platform.output.find("Can pause"), 24),
+            "Can pause, extend, \b\b.\r\n");
+}
+
+TEST_F(TaskSummaryTest, EightTasksHaveNoRules) {
+  for (int i = 0; i < 8; ++i) Add("T" + std::to_string(i), 1, 1);
+  ShowTaskSummary();
+  EXPECT_EQ(platform.output.find('\xC4'), std::string::npos);
+  EXPECT_EQ(Row(2), Padded("T0: 1min-1max."));
+  EXPECT_EQ(Row(3), Padded("T1: 1min-1max."));
+  EXPECT_EQ(Attr(1, 3), 11);
+  EXPECT_EQ(Attr(1, 4), 15);
+}
+
+TEST_F(TaskSummaryTest, AMaximumBelowTheMinimumShowsEqualNumbers) {
+  platform.dayOfWeek = 3;
+  platform.AddKey(1, 'x');
+  platform.AddKey(2, 27);
+  platform.AddKey(3, 'k');
+  RunOn("Lowered|8|30|20|y|n|n\r\n");
+  const auto& summary = platform.waits.front();
+  EXPECT_EQ(summary.rows[2], Padded("Lowered: 20min-20max."));
+  EXPECT_EQ(summary.rows[3], Padded("Can pause."));
+  EXPECT_EQ(summary.rows[4], kRule);
+  EXPECT_EQ(summary.rows[5], Padded("Hit a key to continue."));
+}
+
+}  // namespace
+}  // namespace dutybell
