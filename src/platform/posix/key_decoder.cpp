@@ -1,0 +1,107 @@
+#include "platform/posix/key_decoder.h"
+
+#include "platform/cp437.h"
+
+namespace dutybell {
+
+void KeyDecoder::Push(uint8_t key) {
+  if (count_ == kQueue) return;  // a flood of keys: the newest are dropped, never the order
+  queue_[(head_ + count_) % kQueue] = key;
+  ++count_;
+}
+
+uint8_t KeyDecoder::Next() {
+  uint8_t key = queue_[head_];
+  head_ = (head_ + 1) % kQueue;
+  --count_;
+  return key;
+}
+
+void KeyDecoder::Clear() {
+  state_ = State::kGround;
+  count_ = 0;
+  utf8Left_ = 0;
+}
+
+void KeyDecoder::Feed(const char* bytes, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) Byte(static_cast<uint8_t>(bytes[i]));
+}
+
+void KeyDecoder::Timeout() {
+  if (state_ == State::kEscape) {
+    Push(27);
+  } else if (state_ != State::kGround) {
+    Push(0);  // an unfinished sequence or character is still one key without a character
+  }
+  state_ = State::kGround;
+}
+
+void KeyDecoder::Byte(uint8_t b) {
+  switch (state_) {
+    case State::kGround:
+      break;
+    case State::kEscape:
+      if (b == '[') {
+        state_ = State::kCsi;
+      } else if (b == 'O') {
+        state_ = State::kSs3;
+      } else if (b == 27) {
+        Push(27);  // the first ESC was a key of its own; the second starts afresh
+      } else {
+        Push(0);  // an Alt chord
+        state_ = State::kGround;
+      }
+      return;
+    case State::kCsi:
+      if (b == '[') {
+        state_ = State::kCsiBracket;  // the Linux console's function keys: ESC [ [ A
+      } else if (b >= 0x40 && b <= 0x7E) {
+        Push(0);
+        state_ = State::kGround;
+      } else if (b < 0x20 || b > 0x7E) {
+        Push(0);  // a broken sequence ends; the byte is a key of its own
+        state_ = State::kGround;
+        Byte(b);
+      }
+      return;
+    case State::kCsiBracket:
+    case State::kSs3:
+      Push(0);
+      state_ = State::kGround;
+      return;
+    case State::kUtf8:
+      if ((b & 0xC0) == 0x80) {
+        codePoint_ = (codePoint_ << 6) | (b & 0x3F);
+        if (--utf8Left_ == 0) {
+          int cp437 = UnicodeToCp437(codePoint_);
+          Push(cp437 < 0 ? 0 : static_cast<uint8_t>(cp437));
+          state_ = State::kGround;
+        }
+        return;
+      }
+      Push(0);  // a cut-off character
+      state_ = State::kGround;
+      break;  // and the byte starts anew
+  }
+  if (b == 27) {
+    state_ = State::kEscape;
+  } else if (b < 0x80) {
+    Push(b);
+  } else if (b >= 0xC2 && b <= 0xDF) {
+    codePoint_ = b & 0x1F;
+    utf8Left_ = 1;
+    state_ = State::kUtf8;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    codePoint_ = b & 0x0F;
+    utf8Left_ = 2;
+    state_ = State::kUtf8;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    codePoint_ = b & 0x07;
+    utf8Left_ = 3;
+    state_ = State::kUtf8;
+  } else {
+    Push(0);  // not UTF-8
+  }
+}
+
+}  // namespace dutybell

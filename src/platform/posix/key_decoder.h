@@ -1,0 +1,42 @@
+#ifndef DUTYBELL_PLATFORM_POSIX_KEY_DECODER_H_
+#define DUTYBELL_PLATFORM_POSIX_KEY_DECODER_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace dutybell {
+
+/// Turns the bytes a terminal sends into PC keys: printable ASCII and control codes as
+/// themselves, UTF-8 letters as their code page 437 byte (0 where the code page has none), a lone
+/// ESC as 27 once nothing has followed it in time, and every escape sequence (cursor and function
+/// keys, Home, Alt chords; CSI and SS3 forms) as one key of code 0.
+class KeyDecoder {
+ public:
+  void Feed(const char* bytes, std::size_t size);
+  /// Nothing has followed a lone ESC (or an unfinished sequence) in time: decide it now.
+  void Timeout();
+  /// True while an ESC or an unfinished sequence waits to be decided.
+  bool Undecided() const { return state_ != State::kGround; }
+  bool Pending() const { return count_ > 0; }
+  /// The oldest decoded key (only when Pending).
+  uint8_t Next();
+  void Clear();
+
+ private:
+  enum class State { kGround, kEscape, kCsi, kCsiBracket, kSs3, kUtf8 };
+  void Push(uint8_t key);
+  void Byte(uint8_t b);
+
+  State state_ = State::kGround;
+  char32_t codePoint_ = 0;
+  int utf8Left_ = 0;
+  // A ring of decoded keys; typed-ahead keys wait in order. Far more than anyone types ahead.
+  static constexpr int kQueue = 256;
+  uint8_t queue_[kQueue] = {};
+  int head_ = 0;
+  int count_ = 0;
+};
+
+}  // namespace dutybell
+
+#endif  // DUTYBELL_PLATFORM_POSIX_KEY_DECODER_H_

@@ -1,0 +1,445 @@
+#include "platform/posix/posix_platform.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "platform/posix/posix_files.h"
+
+namespace dutybell {
+namespace {
+
+constexpr int kEscapeWaitMs = 25;  // a lone ESC: nothing else followed it within this time
+constexpr int kCtrlC = 3;
+constexpr int kCtrlZ = 26;
+
+// What a signal handler needs to give the terminal back; set by the one platform instance.
+int gOutFd = -1;
+int gInFd = -1;
+int gWakeRead = -1;
+int gWakeWrite = -1;
+bool gRawSet = false;
+termios gSavedTermios;
+termios gRawTermios;
+volatile sig_atomic_t gOnAlternateScreen = 0;
+volatile sig_atomic_t gTouchedTerminal = 0;  // colours, cursor or title were changed
+volatile sig_atomic_t gResized = 0;
+volatile sig_atomic_t gResumed = 0;
+std::atomic<int> gInterrupts{0};  // lock-free, so a signal handler may count
+
+void WriteRaw(const char* text) {
+  if (gOutFd < 0) return;
+  std::size_t left = std::strlen(text);
+  while (left > 0) {
+    ssize_t n = write(gOutFd, text, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+void Wake() {
+  if (gWakeWrite < 0) return;
+  int saved = errno;
+  char byte = 1;
+  ssize_t ignored = write(gWakeWrite, &byte, 1);
+  (void)ignored;
+  errno = saved;
+}
+
+// Async-signal-safe: only write() and tcsetattr().
+void RestoreTerminal() {
+  if (gTouchedTerminal) WriteRaw("\x1b[0m\x1b[?25h");
+  if (gOnAlternateScreen) WriteRaw("\x1b[?1049l\x1b[23;0t");
+  if (gRawSet) tcsetattr(gInFd, TCSAFLUSH, &gSavedTermios);
+}
+
+void ReenterTerminal() {
+  if (gRawSet) tcsetattr(gInFd, TCSAFLUSH, &gRawTermios);
+  if (gOnAlternateScreen) WriteRaw("\x1b[22;0t\x1b[?1049h\x1b[?25l");
+}
+
+void OnFatalSignal(int sig) {
+  RestoreTerminal();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void OnStop(int) {
+  int saved = errno;
+  RestoreTerminal();
+  signal(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);  // stops here until continued
+  signal(SIGTSTP, OnStop);
+  ReenterTerminal();
+  gResumed = 1;
+  Wake();
+  errno = saved;
+}
+
+void OnContinue(int) {
+  int saved = errno;
+  ReenterTerminal();
+  gResumed = 1;
+  Wake();
+  errno = saved;
+}
+
+void OnResize(int) {
+  gResized = 1;
+  Wake();
+}
+
+void OnInterrupt(int) {
+  ++gInterrupts;
+  Wake();
+}
+
+void Handle(int sig, void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a signal wakes the poll in the idle
+  sigaction(sig, &action, nullptr);
+}
+
+int64_t MonotonicMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+tm LocalNow() {
+  time_t now = time(nullptr);
+  tm local = {};
+  localtime_r(&now, &local);
+  return local;
+}
+
+void AppendUtf8Glyph(uint8_t byte, std::string* out) {
+  char utf8[4];
+  int n = EncodeUtf8(Cp437ToUnicode(byte), utf8);
+  out->append(utf8, static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+PosixPlatform::PosixPlatform(int argc, char** argv)
+    : grid_(7),
+      renderer_(std::getenv("NO_COLOR") != nullptr && *std::getenv("NO_COLOR") != '\0'),
+      speaker_(Speaker::ModeFromEnvironment(), [this] {
+        Emit("\a");
+        Flush();
+      }) {
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) commandLine_.push_back(' ');
+    commandLine_.append(argv[i]);
+  }
+  // Text goes to the controlling terminal, so it cannot be redirected away from the user;
+  // without one, to standard output.
+  int tty = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  outFd_ = tty >= 0 ? tty : STDOUT_FILENO;
+  outIsTty_ = isatty(outFd_);
+  inIsTty_ = isatty(STDIN_FILENO);
+  gOutFd = outFd_;
+  gInFd = STDIN_FILENO;
+  int wake[2];
+  if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) == 0) {
+    gWakeRead = wake[0];
+    gWakeWrite = wake[1];
+  }
+  if (inIsTty_ && tcgetattr(STDIN_FILENO, &gSavedTermios) == 0) {
+    gRawTermios = gSavedTermios;
+    // Keys one at a time, no echo, Ctrl-C and Ctrl-Z as keys; output untouched, so a line
+    // feed moves down only, as on the PC.
+    gRawTermios.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+    gRawTermios.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR | ISTRIP));
+    gRawTermios.c_oflag &= static_cast<tcflag_t>(~OPOST);
+    gRawTermios.c_cc[VMIN] = 1;
+    gRawTermios.c_cc[VTIME] = 0;
+    gRawSet = tcsetattr(STDIN_FILENO, TCSAFLUSH, &gRawTermios) == 0;
+  }
+  Handle(SIGTERM, OnFatalSignal);
+  Handle(SIGHUP, OnFatalSignal);
+  Handle(SIGQUIT, OnFatalSignal);
+  Handle(SIGSEGV, OnFatalSignal);
+  Handle(SIGBUS, OnFatalSignal);
+  Handle(SIGFPE, OnFatalSignal);
+  Handle(SIGILL, OnFatalSignal);
+  Handle(SIGABRT, OnFatalSignal);
+  Handle(SIGTSTP, OnStop);
+  Handle(SIGCONT, OnContinue);
+  Handle(SIGWINCH, OnResize);
+  Handle(SIGINT, OnInterrupt);
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);  // a file-size limit fails the write instead of ending the program
+}
+
+PosixPlatform::~PosixPlatform() {
+  Flush();
+  speaker_.Close();
+  RestoreTerminal();
+}
+
+void PosixPlatform::Flush() {
+  if (mode_ == kMode40x25) {
+    if (gResized || gResumed) {
+      gResized = 0;
+      gResumed = 0;
+      renderer_.Invalidate();
+    }
+    winsize size;
+    if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+      renderer_.SetWindowSize(size.ws_col, size.ws_row);
+    }
+    renderer_.Render(grid_.Cells(), &out_);
+  }
+  const char* data = out_.data();
+  std::size_t left = out_.size();
+  while (left > 0) {
+    ssize_t n = write(outFd_, data, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the terminal is gone: nothing more can be shown
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  out_.clear();
+}
+
+void PosixPlatform::Write(std::string_view bytes) {
+  if (mode_ == kMode40x25) {
+    grid_.Write(bytes);
+    return;
+  }
+  for (char c : bytes) {
+    uint8_t byte = static_cast<uint8_t>(c);
+    if (byte == '\r' || byte == '\n' || byte == '\b') {
+      out_.push_back(c);
+      continue;
+    }
+    if (streamAttribute_ != shownAttribute_) {
+      shownAttribute_ = streamAttribute_;
+      gTouchedTerminal = 1;
+      if (shownAttribute_ == grid_.StartupAttribute()) {
+        Emit("\x1b[0m");
+      } else {
+        Renderer::AppendAttribute(shownAttribute_, std::getenv("NO_COLOR") != nullptr, false,
+                                  &out_);
+      }
+    }
+    AppendUtf8Glyph(byte, &out_);
+  }
+}
+
+void PosixPlatform::ClearToEndOfRow() {
+  if (mode_ == kMode40x25) {
+    grid_.ClearToEndOfRow();
+  } else {
+    Emit("\x1b[K");
+  }
+}
+
+void PosixPlatform::GotoCell(uint8_t column, uint8_t row) {
+  // Cells are placed only on the grid; the normal screen is a stream.
+  if (mode_ == kMode40x25) grid_.GotoCell(column, row);
+}
+
+void PosixPlatform::SetCursorVisible(bool visible) {
+  if (!outIsTty_) return;
+  gTouchedTerminal = 1;
+  Emit(visible ? "\x1b[?25h" : "\x1b[?25l");
+}
+
+uint8_t PosixPlatform::Attribute() const {
+  return mode_ == kMode40x25 ? grid_.Attribute() : streamAttribute_;
+}
+
+void PosixPlatform::SetAttribute(uint8_t attribute) {
+  if (mode_ == kMode40x25) {
+    grid_.SetAttribute(attribute);
+  } else {
+    streamAttribute_ = attribute;
+  }
+}
+
+void PosixPlatform::SetTextMode(uint8_t mode) {
+  if (mode == mode_) return;
+  if (mode == kMode40x25) {
+    Flush();
+    // The title in force is kept on the terminal's title stack and comes back at exit.
+    Emit("\x1b[22;0t\x1b[?1049h\x1b[H\x1b[2J");
+    gOnAlternateScreen = 1;
+    gTouchedTerminal = 1;
+    grid_.SetMode(kMode40x25);
+    renderer_.Invalidate();
+    mode_ = kMode40x25;
+  } else {
+    Flush();
+    Emit("\x1b[0m\x1b[?1049l\x1b[23;0t");
+    gOnAlternateScreen = 0;
+    mode_ = kMode80x25;
+    streamAttribute_ = shownAttribute_ = grid_.StartupAttribute();
+    title_.clear();
+  }
+}
+
+void PosixPlatform::SetWindowTitle(std::string_view title) {
+  if (!outIsTty_ || mode_ != kMode40x25 || title == title_) return;
+  title_.assign(title);
+  Emit("\x1b]0;");
+  for (char c : title) AppendUtf8Glyph(static_cast<uint8_t>(c), &out_);  // never a control
+  Emit("\x07");
+}
+
+void PosixPlatform::TakeBytes(const char* bytes, std::size_t size) {
+  if (!inIsTty_) {
+    // From a pipe or a file every byte is one key, as typed.
+    for (std::size_t i = 0; i < size; ++i) {
+      char one = bytes[i];
+      decoder_.Feed(&one, 1);
+      if (decoder_.Undecided()) decoder_.Timeout();
+    }
+    return;
+  }
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (static_cast<uint8_t>(bytes[i]) != kCtrlZ) continue;
+    decoder_.Feed(bytes + start, i - start);
+    start = i + 1;
+    Flush();
+    raise(SIGTSTP);  // the handler gives the terminal back, stops, and takes it again
+  }
+  bool wasUndecided = decoder_.Undecided();
+  decoder_.Feed(bytes + start, size - start);
+  if (decoder_.Undecided() && !wasUndecided) escapeSince_ = MonotonicMs();
+}
+
+void PosixPlatform::PumpInput(int timeoutMs) {
+  pollfd fds[2];
+  int count = 0;
+  if (gWakeRead >= 0) fds[count++] = {gWakeRead, POLLIN, 0};
+  const int inputAt = count;
+  if (!inputEnded_) fds[count++] = {STDIN_FILENO, POLLIN, 0};
+  int ready = poll(fds, static_cast<nfds_t>(count), timeoutMs);
+  if (ready > 0 && gWakeRead >= 0 && (fds[0].revents & POLLIN)) {
+    char drain[64];
+    while (read(gWakeRead, drain, sizeof drain) > 0) {
+    }
+  }
+  while (gInterrupts.load() > 0) {
+    gInterrupts.fetch_sub(1);
+    char key = kCtrlC;
+    decoder_.Feed(&key, 1);  // Ctrl-C from a signal acts as the key would
+  }
+  if (ready > 0 && !inputEnded_ && (fds[inputAt].revents & (POLLIN | POLLHUP | POLLERR))) {
+    char buffer[256];
+    ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n > 0) {
+      TakeBytes(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      inputEnded_ = true;  // end of input or hang-up: never polled again, so no spinning
+      if (decoder_.Undecided()) decoder_.Timeout();
+    }
+  }
+  DecideLoneEscape();
+}
+
+int PosixPlatform::EscapeTimeout() const {
+  if (!decoder_.Undecided()) return -1;
+  int64_t left = escapeSince_ + kEscapeWaitMs - MonotonicMs();
+  return left < 0 ? 0 : static_cast<int>(left);
+}
+
+void PosixPlatform::DecideLoneEscape() {
+  if (decoder_.Undecided() && EscapeTimeout() == 0) decoder_.Timeout();
+}
+
+int PosixPlatform::TakeKey() {
+  uint8_t key = decoder_.Next();
+  if (key == kCtrlC) {
+    if (interrupt_ == InterruptKey::kEndsProgram) EndProgram(130);
+    if (interrupt_ == InterruptKey::kActsAsEscape) return 27;
+  }
+  return key;
+}
+
+bool PosixPlatform::KeyWaiting() {
+  if (!decoder_.Pending()) PumpInput(0);
+  return decoder_.Pending();
+}
+
+int PosixPlatform::ReadKey() {
+  Flush();
+  for (;;) {
+    if (decoder_.Pending()) return TakeKey();
+    if (inputEnded_ && !decoder_.Undecided() && gInterrupts.load() == 0) return kEndOfInput;
+    PumpInput(EscapeTimeout());
+    if (mode_ == kMode40x25 && (gResized || gResumed)) Flush();
+  }
+}
+
+void PosixPlatform::IdleUntilKeyOrNextSecond() {
+  Flush();
+  if (decoder_.Pending()) return;
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  // Wake just after the next whole second, when the seconds value changes.
+  int64_t deadline = MonotonicMs() + (1000 - now.tv_nsec / 1000000) + 1;
+  for (;;) {
+    int64_t left = deadline - MonotonicMs();
+    if (left <= 0) return;
+    int timeout = static_cast<int>(left);
+    int escape = EscapeTimeout();
+    if (escape >= 0 && escape < timeout) timeout = escape;
+    PumpInput(timeout);
+    if (decoder_.Pending()) return;
+    if (gResized || gResumed) Flush();
+  }
+}
+
+uint8_t PosixPlatform::CurrentSecond() {
+  int second = LocalNow().tm_sec;
+  return static_cast<uint8_t>(second > 59 ? 59 : second);  // a leap second is still second 59
+}
+
+uint8_t PosixPlatform::DayOfWeek() { return static_cast<uint8_t>(LocalNow().tm_wday); }
+
+void PosixPlatform::Delay(unsigned milliseconds) {
+  Flush();
+  timespec wait = {static_cast<time_t>(milliseconds / 1000),
+                   static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
+}
+
+bool PosixPlatform::FileTest(std::string_view name) { return PosixFileTest(name); }
+
+std::unique_ptr<ByteSource> PosixPlatform::OpenForReading(std::string_view name,
+                                                          std::string* error) {
+  return PosixOpenForReading(name, error);
+}
+
+bool PosixPlatform::AppendToTextFile(std::string_view name, std::string_view bytes,
+                                     std::string* error) {
+  return PosixAppendToTextFile(name, bytes, error);
+}
+
+void PosixPlatform::EndProgram(int code) {
+  Flush();
+  speaker_.Close();
+  RestoreTerminal();
+  std::exit(code);
+}
+
+}  // namespace dutybell

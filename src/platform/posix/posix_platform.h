@@ -1,0 +1,83 @@
+#ifndef DUTYBELL_PLATFORM_POSIX_POSIX_PLATFORM_H_
+#define DUTYBELL_PLATFORM_POSIX_POSIX_PLATFORM_H_
+
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/posix/key_decoder.h"
+#include "platform/posix/renderer.h"
+#include "platform/posix/speaker.h"
+#include "platform/text_screen.h"
+
+namespace dutybell {
+
+/// The real platform: the controlling terminal (or standard output) and standard input, the
+/// wall clock, an audio device, real files. The start-up mode is the terminal's normal screen
+/// used as a stream; the 40 x 25 mode is an emulated grid shown on the alternate screen.
+/// The terminal is given back as it was found on every way out.
+class PosixPlatform : public Platform {
+ public:
+  PosixPlatform(int argc, char** argv);
+  ~PosixPlatform() override;
+  PosixPlatform(const PosixPlatform&) = delete;
+  PosixPlatform& operator=(const PosixPlatform&) = delete;
+
+  void Write(std::string_view bytes) override;
+  void ClearToEndOfRow() override;
+  void GotoCell(uint8_t column, uint8_t row) override;
+  void SetCursorVisible(bool visible) override;
+  uint8_t Attribute() const override;
+  void SetAttribute(uint8_t attribute) override;
+  uint8_t TextMode() const override { return mode_; }
+  void SetTextMode(uint8_t mode) override;
+  uint8_t* VideoCells() override { return grid_.Cells(); }
+  void SetWindowTitle(std::string_view title) override;
+  bool KeyWaiting() override;
+  int ReadKey() override;
+  void SetInterruptKey(InterruptKey meaning) override { interrupt_ = meaning; }
+  uint8_t CurrentSecond() override;
+  uint8_t DayOfWeek() override;
+  void IdleUntilKeyOrNextSecond() override;
+  void Tone(unsigned hertz) override { speaker_.Tone(hertz); }
+  void NoTone() override { speaker_.NoTone(); }
+  void Delay(unsigned milliseconds) override;
+  bool FileTest(std::string_view name) override;
+  std::unique_ptr<ByteSource> OpenForReading(std::string_view name, std::string* error) override;
+  bool AppendToTextFile(std::string_view name, std::string_view bytes,
+                        std::string* error) override;
+  std::string_view CommandLine() const override { return commandLine_; }
+  [[noreturn]] void EndProgram(int code) override;
+
+ private:
+  void Emit(std::string_view bytes) { out_.append(bytes); }
+  /// Shows the grid's changes (in the 40 x 25 mode) and writes out what is waiting.
+  void Flush();
+  /// Waits at most `timeoutMs` (-1: no limit) for input or a signal, then takes what came.
+  void PumpInput(int timeoutMs);
+  void TakeBytes(const char* bytes, std::size_t size);
+  int TakeKey();
+  void DecideLoneEscape();
+  /// Milliseconds until the pending ESC counts as a key of its own, or -1.
+  int EscapeTimeout() const;
+
+  std::string commandLine_;
+  int outFd_ = 1;
+  bool outIsTty_ = false;
+  bool inIsTty_ = false;
+  std::string out_;
+  uint8_t mode_ = kMode80x25;
+  uint8_t streamAttribute_ = 7;
+  uint8_t shownAttribute_ = 7;
+  TextScreen grid_;
+  Renderer renderer_;
+  KeyDecoder decoder_;
+  int64_t escapeSince_ = 0;
+  bool inputEnded_ = false;
+  InterruptKey interrupt_ = InterruptKey::kEndsProgram;
+  Speaker speaker_;
+  std::string title_;
+};
+
+}  // namespace dutybell
+
+#endif  // DUTYBELL_PLATFORM_POSIX_POSIX_PLATFORM_H_

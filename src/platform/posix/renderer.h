@@ -1,0 +1,38 @@
+#ifndef DUTYBELL_PLATFORM_POSIX_RENDERER_H_
+#define DUTYBELL_PLATFORM_POSIX_RENDERER_H_
+
+#include <cstdint>
+#include <string>
+
+namespace dutybell {
+
+/// Shows the 40 x 25 cell grid on a terminal: centred in the window, only the cells that changed
+/// since the last frame, PC colours as the 16 ANSI colours, glyphs as UTF-8.
+class Renderer {
+ public:
+  static constexpr int kCols = 40;
+  static constexpr int kRows = 25;
+
+  explicit Renderer(bool noColor = false) : noColor_(noColor) {}
+
+  void SetWindowSize(int cols, int rows);
+  /// The next frame repaints everything (a new screen, a resize, a resume).
+  void Invalidate() { valid_ = false; }
+  /// Appends to `out` what brings the terminal from the last frame to `cells` (2000 bytes).
+  void Render(const uint8_t* cells, std::string* out);
+  /// The SGR sequence of a PC attribute (public for the stream output of the normal screen).
+  static void AppendAttribute(uint8_t attribute, bool noColor, bool withBackground,
+                              std::string* out);
+
+ private:
+  bool noColor_;
+  bool valid_ = false;
+  bool tooSmall_ = false;
+  int windowCols_ = 80;
+  int windowRows_ = 25;
+  uint8_t shown_[kCols * kRows * 2] = {};
+};
+
+}  // namespace dutybell
+
+#endif  // DUTYBELL_PLATFORM_POSIX_RENDERER_H_
