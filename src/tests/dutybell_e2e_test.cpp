@@ -1,0 +1,280 @@
+// The built program in a pseudo-terminal, as a user sees it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/scripted_platform.h"
+#include "tests/vterm_harness.h"
+
+namespace dutybell {
+namespace {
+
+// A Wednesday; the clock runs on from there.
+const std::vector<std::string> kFixedDate = {
+    "LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+    "FAKETIME=@2026-12-23 10:00:00",
+    "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0",
+    "DUTYBELL_SOUND=off",
+};
+
+const std::string kBar = "\xe2\x94\x82";   // 179
+const std::string kRule40 = [] {
+  std::string s;
+  for (int i = 0; i < 40; ++i) s += "\xe2\x94\x80";  // 196
+  return s;
+}();
+
+// Colour indices as the terminal sees them (ANSI order, bright ones from 8).
+constexpr int kGrey = 7, kDarkGrey = 8, kYellow = 11, kLightCyan = 14, kWhite = 15;
+
+class EndToEndTest : public ::testing::Test {
+ protected:
+  void Start(std::vector<std::string> args, std::vector<std::string> env = kFixedDate) {
+    args.insert(args.begin(), DUTYBELL_BINARY);
+    term.Start(args, env, files.Path(""));
+  }
+  /// Row `row` of the grid, which stands centred in columns 21 to 60.
+  std::string GridRow(int row) const {
+    std::string row80 = term.Row(row);
+    // Skip the 20 columns of blanks before the grid; the grid's own text is UTF-8.
+    return row80.substr(20);
+  }
+  static std::string Trim(std::string s) {
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+  }
+  Terminal term;
+  TempDir files;
+};
+
+TEST_F(EndToEndTest, ARunFromTheSummaryToTheFinalReport) {
+  files.Write("tasks.ini",
+              "Alpha|127|1|2|y|y|y|First things first\r\nBeta|127|0|0|n|y|n\r\n");
+  Start({"tasks.ini"});
+  ASSERT_TRUE(term.WaitForText("Hit a key to continue.")) << term.ScreenText();
+  EXPECT_TRUE(term.altScreen);
+  EXPECT_FALSE(term.cursorVisible);
+  std::vector<std::string> summary;
+  for (int r = 1; r <= 9; ++r) summary.push_back(Trim(GridRow(r)));
+  EXPECT_EQ(summary, (std::vector<std::string>{
+                         "There are currently 2 tasks loaded:", kRule40, "Alpha: 1min-2max.",
+                         "Can pause, skip, defer, extend.", kRule40, "Beta: 0min-0max.",
+                         "Can skip.", kRule40, "Hit a key to continue."}));
+  EXPECT_EQ(term.Foreground(21, 1), kYellow);
+  EXPECT_EQ(term.Foreground(21, 2), kWhite);
+  EXPECT_EQ(term.Foreground(21, 3), kWhite);
+  EXPECT_EQ(term.Foreground(21, 5), kLightCyan);
+  EXPECT_EQ(term.Foreground(21, 6), kLightCyan);
+  EXPECT_EQ(term.Background(21, 1), 0);
+
+  term.Type("x");
+  ASSERT_TRUE(term.WaitForText("00:00:59 remaining.")) << term.ScreenText();
+  EXPECT_EQ(Trim(GridRow(1)), "          The current task is:");
+  EXPECT_EQ(Trim(GridRow(3)), "                  Alpha");
+  EXPECT_EQ(term.Foreground(38, 3), kWhite);
+  EXPECT_EQ(Trim(GridRow(5)), "    ...which has 00:00:59 remaining.");
+  EXPECT_EQ(Trim(GridRow(6)), " You have worked 00:00:01 on this task.");
+  EXPECT_EQ(Trim(GridRow(7)), "  You can extend this for 1 more minute");
+  EXPECT_EQ(Trim(GridRow(9)), "First things first");
+  EXPECT_EQ(term.Foreground(21, 9), kDarkGrey);
+  EXPECT_EQ(Trim(GridRow(14)), "Statistics:");
+  EXPECT_EQ(term.Foreground(21, 14), kYellow);
+  EXPECT_EQ(Trim(GridRow(15)), "Total time elapsed: 00:00:01");
+  EXPECT_EQ(Trim(GridRow(20)), "Minimum tasktime remaining: 00:01:00");
+  EXPECT_EQ(Trim(GridRow(21)), "Maximum tasktime remaining: 00:02:00");
+  EXPECT_EQ(Trim(GridRow(23)), "Actions:");
+  const std::string allFour =
+      "  (P)ause" + kBar + "(S)kip" + kBar + "(D)efer" + kBar + "(E)xtend";
+  EXPECT_EQ(Trim(GridRow(24)), allFour);
+  EXPECT_EQ(term.Foreground(21, 24), kGrey);
+  EXPECT_FALSE(term.Blinks(23, 24));
+  EXPECT_NE(term.title.find("Alpha - 00:00:59 left"), std::string::npos) << term.title;
+
+  term.Type("p");  // pause: the action bar blinks at once
+  ASSERT_TRUE(term.WaitFor([&] { return GridRow(24).rfind("un(P)ause", 0) == 0; }));
+  EXPECT_TRUE(term.Blinks(21, 24));
+  term.Type("P");
+  ASSERT_TRUE(term.WaitFor([&] { return !term.Blinks(23, 24); }));
+  term.Type("e");  // the one extension: the panel says so at the next tick
+  ASSERT_TRUE(term.WaitForText("This task cannot be extended further."));
+  EXPECT_EQ(term.Foreground(25, 7), kLightCyan);
+  term.Type("d");  // Beta, whose time is up at once
+  ASSERT_TRUE(term.WaitFor([&] { return Trim(GridRow(24)) == "<SPACE> = Acknowledge"; }));
+  ASSERT_TRUE(term.WaitForText("                  Beta"));
+  EXPECT_EQ(Trim(GridRow(7)), "      This task cannot be extended.");
+  term.Type(" ");  // acknowledged: back to Alpha, whose extension is used up
+  ASSERT_TRUE(term.WaitFor(
+      [&] { return Trim(GridRow(24)) == "  (P)ause" + kBar + "(S)kip" + kBar + "(D)efer"; }));
+  term.Type("s");  // the last open task: the run ends
+  ASSERT_TRUE(term.WaitFor([&] { return Trim(GridRow(24)) == "Hit a key to continue."; }));
+  term.Type("k");
+  EXPECT_EQ(term.Finish(), 0);
+  EXPECT_FALSE(term.altScreen);
+  EXPECT_TRUE(term.cursorVisible);
+  EXPECT_EQ(Trim(term.Row(1)), "Statistics:");
+  EXPECT_EQ(Trim(term.Row(2)).rfind("Total time elapsed: 00:00:", 0), 0u);
+  EXPECT_EQ(Trim(term.Row(5)), "All tasks were completed!");
+}
+
+TEST_F(EndToEndTest, CheckUsageAndAMissingFile) {
+  files.Write("tasks.ini", "# plan\r\nToday|8|1|1|n|n|n\r\nMonday|2|1|1|n|n|n\r\n");
+  Start({"/c"});
+  EXPECT_EQ(term.Finish(), 0);
+  EXPECT_EQ(term.ScreenText().substr(0, 81 * 4),
+            std::string("# plan") + std::string(74, ' ') + "\n" + "---W--- Today" +
+                std::string(67, ' ') + "\n" + "-M----- Monday" + std::string(66, ' ') + "\n" +
+                "Monday|2|1|1|n|n|n" + std::string(62, ' ') + "\n");
+  EXPECT_FALSE(term.altScreen);
+}
+
+TEST_F(EndToEndTest, UsageEndsWithCodeOne) {
+  Start({"/?"});
+  EXPECT_EQ(term.Finish(), 1);
+  EXPECT_EQ(Trim(term.Row(1)), "Dutybell Usage:   DUTYBELL <switches> <task file> <switches>");
+  EXPECT_EQ(Trim(term.Row(6)), "/c  Checks <task file> syntax");
+}
+
+TEST_F(EndToEndTest, AMissingFileEndsWithCodeThreeOnTheNormalScreen) {
+  Start({"none.ini"});
+  EXPECT_EQ(term.Finish(), 3);
+  EXPECT_FALSE(term.altScreen);
+  EXPECT_TRUE(term.cursorVisible);
+  EXPECT_NE(term.ScreenText().find("Task configuration file (\"none.ini\") not found!"),
+            std::string::npos)
+      << term.ScreenText();
+}
+
+TEST_F(EndToEndTest, TheAppendDialogueTypedKeyByKey) {
+  const std::string path = files.Write("tasks.ini", "Old|1|1|1|n|n|n");  // no line end
+  Start({"/a"});
+  ASSERT_TRUE(term.WaitForText("What is the name of the new task?"));
+  for (char c : std::string("Practice\r")) term.Type(std::string(1, c));
+  ASSERT_TRUE(term.WaitForText("(enter numeric bitfield value)"));
+  term.Type("6");
+  term.Type("3\x7f");  // Backspace
+  term.Type("2\r");
+  ASSERT_TRUE(term.WaitForText("minutes to spend on this task?"));
+  term.Type("30\r");
+  ASSERT_TRUE(term.WaitForText("Pausable? (Y/N)"));
+  term.Type("y");
+  ASSERT_TRUE(term.WaitForText("Skippable? (Y/N)"));
+  term.Type("n");
+  ASSERT_TRUE(term.WaitForText("Deferrable? (Y/N)"));
+  term.Type("\x1b[A");  // an arrow key answers no
+  ASSERT_TRUE(term.WaitForText("Extendable? (Y/N)"));
+  term.Type("Y");
+  ASSERT_TRUE(term.WaitForText("extended to?"));
+  term.Type("45\r");
+  ASSERT_TRUE(term.WaitForText("<ENTER> for none:"));
+  term.Type("Scales first\r");
+  EXPECT_EQ(term.Finish(), 2);
+  EXPECT_TRUE(term.WaitForText("Done."));
+  // The last line had no line end: it is ended before the new lines.
+  EXPECT_EQ(TempDir::Read(path),
+            "Old|1|1|1|n|n|n\r\n# -MTWTF-\r\nPractice|62|30|45|y|n|n|Scales first\r\n\r\n");
+}
+
+TEST_F(EndToEndTest, CtrlCInTheRunGivesTheFinalReport) {
+  files.Write("tasks.ini", "Only|127|5|5|n|n|n\r\n");
+  Start({});
+  ASSERT_TRUE(term.WaitForText("Hit a key to continue."));
+  term.Type("x");
+  ASSERT_TRUE(term.WaitForText("Statistics:"));
+  term.Type("\x03");
+  ASSERT_TRUE(term.WaitFor([&] { return Trim(GridRow(24)) == "Hit a key to continue."; }));
+  term.Type("\x03");  // at the final wait, Ctrl-C is the key
+  EXPECT_EQ(term.Finish(), 0);
+  EXPECT_EQ(Trim(term.Row(5)), "Not all tasks were completed!");
+}
+
+TEST_F(EndToEndTest, SigtermGivesTheTerminalBack) {
+  files.Write("tasks.ini", "Only|127|5|5|n|n|n\r\n");
+  Start({});
+  ASSERT_TRUE(term.WaitForText("Hit a key to continue."));
+  term.Type("x");
+  ASSERT_TRUE(term.WaitForText("Statistics:"));
+  term.Signal(SIGTERM);
+  EXPECT_EQ(term.Finish(), 128 + SIGTERM);
+  EXPECT_FALSE(term.altScreen);
+  EXPECT_TRUE(term.cursorVisible);
+  EXPECT_NE(term.output.rfind("\x1b[0m"), std::string::npos);
+}
+
+TEST_F(EndToEndTest, ASmallWindowAsksForRoomWhileTheTimerCounts) {
+  files.Write("tasks.ini", "Only|127|5|5|n|n|n\r\n");
+  Start({});
+  ASSERT_TRUE(term.WaitForText("Hit a key to continue."));
+  term.Type("x");
+  ASSERT_TRUE(term.WaitForText("Statistics:"));
+  term.Resize(30, 10);
+  ASSERT_TRUE(term.WaitForText("Please enlarge the window"));
+  term.Resize(100, 30);
+  // Centred anew: the grid starts at column 31, row 3.
+  ASSERT_TRUE(term.WaitFor([&] { return term.Row(16).substr(30, 11) == "Statistics:"; }))
+      << term.ScreenText();
+  term.Type("\x1b");
+  ASSERT_TRUE(term.WaitForText("Hit a key to continue."));
+  term.Type("k");
+  EXPECT_EQ(term.Finish(), 0);
+}
+
+// The alarm, recorded through SDL's disk audio driver.
+TEST_F(EndToEndTest, TheAlarmSoundsThreeDescendingTones) {
+  files.Write("tasks.ini", "Due|127|0|0|n|n|n\r\n");
+  const std::string recording = files.Path("alarm.raw");
+  std::vector<std::string> env = kFixedDate;
+  env.pop_back();  // sound on
+  env.push_back("SDL_AUDIODRIVER=disk");
+  env.push_back("SDL_DISKAUDIOFILE=" + recording);
+  Start({}, env);
+  ASSERT_TRUE(term.WaitForText("Hit a key to continue."));
+  term.Type("x");
+  ASSERT_TRUE(term.WaitForText("<SPACE> = Acknowledge"));
+  term.WaitFor([] { return false; }, 2500);  // two or three alarms
+  term.Type(" ");
+  ASSERT_TRUE(term.WaitFor([&] { return Trim(GridRow(24)) == "Hit a key to continue."; }));
+  term.Type("k");
+  ASSERT_EQ(term.Finish(), 0);
+
+  std::ifstream in(recording, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 48000u / 10);
+  const int16_t* samples = reinterpret_cast<const int16_t*>(bytes.data());
+  const std::size_t count = bytes.size() / 2;
+  // Runs of one sign: a half period of the square wave each. Classify each run by the tone it
+  // belongs to and add up how long each tone lasted in the first alarm.
+  std::size_t i = 0;
+  while (i < count && samples[i] == 0) ++i;
+  ASSERT_LT(i, count) << "silence only";
+  std::vector<std::pair<int, double>> tones;  // frequency, milliseconds
+  while (i < count && samples[i] != 0) {
+    std::size_t start = i;
+    bool positive = samples[i] > 0;
+    while (i < count && samples[i] != 0 && (samples[i] > 0) == positive) ++i;
+    double halfPeriod = static_cast<double>(i - start);
+    int hz = 0;
+    for (int f : {1760, 880, 440}) {
+      if (std::fabs(halfPeriod - 48000.0 / f / 2) < 2.5) hz = f;
+    }
+    if (hz == 0) continue;  // a run cut by a tone change
+    if (tones.empty() || tones.back().first != hz) tones.push_back({hz, 0});
+    tones.back().second += halfPeriod * 1000 / 48000;
+  }
+  ASSERT_EQ(tones.size(), 3u);
+  EXPECT_EQ(tones[0].first, 1760);
+  EXPECT_EQ(tones[1].first, 880);
+  EXPECT_EQ(tones[2].first, 440);
+  for (const auto& [hz, ms] : tones) {
+    EXPECT_GT(ms, 20) << hz;
+    EXPECT_LT(ms, 50) << hz;
+  }
+}
+
+}  // namespace
+}  // namespace dutybell

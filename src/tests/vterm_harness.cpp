@@ -1,0 +1,197 @@
+#include "tests/vterm_harness.h"
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace dutybell {
+namespace {
+
+int64_t NowMs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void AppendUtf8(uint32_t cp, std::string* out) {
+  if (cp < 0x80) {
+    out->push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+int SetProp(VTermProp prop, VTermValue* value, void* user) {
+  Terminal* t = static_cast<Terminal*>(user);
+  if (prop == VTERM_PROP_ALTSCREEN) t->altScreen = value->boolean;
+  if (prop == VTERM_PROP_CURSORVISIBLE) t->cursorVisible = value->boolean;
+  if (prop == VTERM_PROP_TITLE) t->title = value->string ? value->string : "";
+  return 1;
+}
+
+int Bell(void* user) {
+  ++static_cast<Terminal*>(user)->bells;
+  return 1;
+}
+
+VTermScreenCallbacks kCallbacks = {nullptr, nullptr, nullptr, SetProp, Bell,
+                                   nullptr, nullptr, nullptr};
+
+}  // namespace
+
+Terminal::Terminal(int cols, int rows) : cols_(cols), rows_(rows) {
+  vt_ = vterm_new(rows, cols);
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_set_callbacks(screen_, &kCallbacks, this);
+  vterm_screen_reset(screen_, 1);
+}
+
+Terminal::~Terminal() {
+  if (pid_ > 0 && status_ < 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+  vterm_free(vt_);
+}
+
+void Terminal::Start(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                     const std::string& cwd) {
+  winsize size = {};
+  size.ws_col = static_cast<unsigned short>(cols_);
+  size.ws_row = static_cast<unsigned short>(rows_);
+  pid_ = forkpty(&master_, nullptr, nullptr, &size);
+  if (pid_ == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(120);
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("NO_COLOR");
+    unsetenv("DUTYBELL_SOUND");
+    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+}
+
+void Terminal::Type(const std::string& bytes) {
+  ssize_t ignored = write(master_, bytes.data(), bytes.size());
+  (void)ignored;
+}
+
+void Terminal::Signal(int sig) { kill(pid_, sig); }
+
+void Terminal::Resize(int cols, int rows) {
+  cols_ = cols;
+  rows_ = rows;
+  vterm_set_size(vt_, rows, cols);
+  winsize size = {};
+  size.ws_col = static_cast<unsigned short>(cols);
+  size.ws_row = static_cast<unsigned short>(rows);
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void Terminal::Pump(int ms) {
+  pollfd fd = {master_, POLLIN, 0};
+  if (poll(&fd, 1, ms) <= 0) return;
+  char buffer[8192];
+  ssize_t n = read(master_, buffer, sizeof buffer);
+  if (n > 0) {
+    output.append(buffer, static_cast<size_t>(n));
+    vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+  }
+}
+
+bool Terminal::WaitFor(const std::function<bool()>& condition, int ms) {
+  int64_t deadline = NowMs() + ms;
+  while (!condition()) {
+    int64_t left = deadline - NowMs();
+    if (left <= 0) return false;
+    Pump(static_cast<int>(left < 50 ? left : 50));
+  }
+  return true;
+}
+
+bool Terminal::WaitForText(const std::string& text, int ms) {
+  return WaitFor([&] { return ScreenText().find(text) != std::string::npos; }, ms);
+}
+
+int Terminal::Finish(int ms) {
+  int64_t deadline = NowMs() + ms;
+  while (NowMs() < deadline) {
+    int status;
+    pid_t done = waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      for (int i = 0; i < 20; ++i) Pump(10);  // what it wrote last
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return status_;
+    }
+    Pump(20);
+  }
+  return -1;
+}
+
+std::string Terminal::Row(int row) const {
+  std::string text;
+  for (int c = 0; c < cols_; ++c) {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, c}, &cell);
+    if (cell.chars[0] == 0) {
+      text.push_back(' ');
+    } else {
+      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) {
+        AppendUtf8(cell.chars[i], &text);
+      }
+    }
+  }
+  return text;
+}
+
+std::string Terminal::ScreenText() const {
+  std::string text;
+  for (int r = 1; r <= rows_; ++r) text += Row(r) + "\n";
+  return text;
+}
+
+int Terminal::Foreground(int column, int row) const {
+  VTermScreenCell cell;
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  if (VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) || !VTERM_COLOR_IS_INDEXED(&cell.fg)) return -1;
+  return cell.fg.indexed.idx;
+}
+
+int Terminal::Background(int column, int row) const {
+  VTermScreenCell cell;
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  if (VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) || !VTERM_COLOR_IS_INDEXED(&cell.bg)) return -1;
+  return cell.bg.indexed.idx;
+}
+
+bool Terminal::Blinks(int column, int row) const {
+  VTermScreenCell cell;
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  return cell.attrs.blink;
+}
+
+}  // namespace dutybell
