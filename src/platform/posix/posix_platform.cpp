@@ -22,6 +22,7 @@ namespace {
 constexpr int kEscapeWaitMs = 25;  // a lone ESC: nothing else followed it within this time
 constexpr int kCtrlC = 3;
 constexpr int kCtrlZ = 26;
+constexpr std::size_t kFlushAt = 64 * 1024;
 
 // What a signal handler needs to give the terminal back; set by the one platform instance.
 int gOutFd = -1;
@@ -240,6 +241,8 @@ void PosixPlatform::Write(std::string_view bytes) {
     }
     AppendUtf8Glyph(byte, &out_);
   }
+  // A long listing (a check of a large file) goes out as it is made, not all at the end.
+  if (out_.size() >= kFlushAt) Flush();
 }
 
 void PosixPlatform::ClearToEndOfRow() {

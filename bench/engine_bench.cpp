@@ -1,0 +1,138 @@
+// In-process costs: one pass of the main loop, with and without a tick, and loading task files.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "cmdline/command_line.h"
+#include "engine/program.h"
+#include "engine/task_table.h"
+#include "screen/console.h"
+#include "taskfile/task_file.h"
+#include "tests/scripted_platform.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace dutybell {
+namespace {
+
+// The scripted platform without its record of output. The 40 x 25 grid is written as the real
+// one is; the normal screen is a stream the terminal scrolls, so nothing is emulated there.
+class BenchPlatform : public ScriptedPlatform {
+ public:
+  void Write(std::string_view bytes) override {
+    if (screen.Mode() == 1) {
+      screen.Write(bytes);
+    } else {
+      streamed += bytes.size();
+    }
+  }
+  std::size_t streamed = 0;
+  void SetWindowTitle(std::string_view) override {}
+};
+
+void PrepareRun(BenchPlatform& platform) {
+  ResetProgramState();
+  SetHost(&platform);
+  EnterNarrowMode();
+  ClearVideoMemory();
+  TaskCount = 32;
+  for (int i = 0; i < 32; ++i) {
+    TaskRecord& t = TaskTable[i];
+    t.Name = "A task with a long name of 38 chars..";
+    t.MinMinutes = 600;
+    t.MaxMinutes = 900;
+    t.CanPause = t.CanSkip = t.CanDefer = t.CanExtend = true;
+    t.SecondsLeft = MinutesToSeconds(600);
+    t.Comment = WrapText("Words of a comment that wraps over a few lines of the panel, as most do.");
+  }
+}
+
+void BM_PassWithoutTick(benchmark::State& state) {
+  BenchPlatform platform;
+  PrepareRun(platform);
+  MainLoopPass();  // the first pass ticks
+  long before = allocations.load();
+  for (auto _ : state) MainLoopPass();
+  state.counters["allocs/pass"] =
+      benchmark::Counter(static_cast<double>(allocations.load() - before) /
+                         static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_PassWithoutTick);
+
+void BM_PassWithTick(benchmark::State& state) {
+  BenchPlatform platform;
+  PrepareRun(platform);
+  long before = allocations.load();
+  for (auto _ : state) {
+    ++platform.now;  // the seconds value moves on before every pass
+    MainLoopPass();
+  }
+  state.counters["allocs/pass"] =
+      benchmark::Counter(static_cast<double>(allocations.load() - before) /
+                         static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_PassWithTick);
+
+/// A generated task file of `lines` lines: one comment line in ten, tasks due on one day each.
+std::string GeneratedFile(int lines) {
+  static TempDir dir;
+  std::string path = dir.Path("generated-" + std::to_string(lines) + ".ini");
+  if (!TempDir::Read(path).empty()) return path;
+  {
+    std::string bytes;
+    bytes.reserve(60u * static_cast<std::size_t>(lines));
+    for (int i = 0; i < lines; ++i) {
+      if (i % 10 == 0) {
+        bytes += "# a comment line\r\n";
+      } else {
+        bytes += "Task number " + std::to_string(i) + "|" + std::to_string(1 << (i % 7)) +
+                 "|25|40|y|n|y|Read the notes first\r\n";
+      }
+    }
+    dir.Write("generated-" + std::to_string(lines) + ".ini", bytes);
+  }
+  return path;
+}
+
+void BM_LoadTaskFile(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
+  const bool checkOnly = state.range(1) != 0;
+  const std::string path = GeneratedFile(lines);
+  for (auto _ : state) {
+    BenchPlatform platform;
+    platform.commandLine = path + (checkOnly ? " /c" : "");
+    platform.AddKey(0, 'x');
+    platform.AddKey(1, 'x');
+    ResetProgramState();
+    SetHost(&platform);
+    ProcessSwitches();
+    LoadTaskFile();
+    benchmark::DoNotOptimize(TaskCount);
+  }
+  state.SetItemsProcessed(state.iterations() * lines);  // items: lines read
+  state.SetLabel(checkOnly ? "check-only" : "normal");
+}
+BENCHMARK(BM_LoadTaskFile)
+    ->Args({100000, 0})
+    ->Args({1000000, 0})
+    ->Args({100000, 1})
+    ->Args({1000000, 1})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace dutybell
+
+BENCHMARK_MAIN();
