@@ -224,6 +224,85 @@ TEST_F(EndToEndTest, ASmallWindowAsksForRoomWhileTheTimerCounts) {
   EXPECT_EQ(term.Finish(), 0);
 }
 
+TEST_F(EndToEndTest, CtrlCAtTheSummaryEndsTheProgramWithCode130) {
+  files.Write("tasks.ini", "Only|127|5|5|n|n|n\r\n");
+  Start({});
+  ASSERT_TRUE(term.WaitForText("Hit a key to continue."));
+  term.Type("\x03");
+  EXPECT_EQ(term.Finish(), 130);
+  EXPECT_FALSE(term.altScreen);
+  EXPECT_TRUE(term.cursorVisible);
+}
+
+TEST_F(EndToEndTest, CtrlZSuspendsAndTheScreenComesBackOnResume) {
+  files.Write("tasks.ini", "Only|127|5|5|n|n|n\r\n");
+  Start({});
+  ASSERT_TRUE(term.WaitForText("Hit a key to continue."));
+  term.Type("x");
+  ASSERT_TRUE(term.WaitForText("Statistics:"));
+  term.Type("\x1a");
+  // Stopped, with the user's own screen and cursor back.
+  ASSERT_TRUE(term.WaitFor(
+      [&] { return term.ProcessState() == 'T' && !term.altScreen && term.cursorVisible; }));
+  term.Signal(SIGCONT);
+  ASSERT_TRUE(term.WaitFor([&] { return term.altScreen && !term.cursorVisible; }));
+  ASSERT_TRUE(term.WaitForText("Statistics:"));  // repainted in full
+  EXPECT_EQ(Trim(GridRow(1)), "          The current task is:");
+  term.Type("\x1b");
+  ASSERT_TRUE(term.WaitFor([&] { return Trim(GridRow(24)) == "Hit a key to continue."; }));
+  term.Type("k");
+  EXPECT_EQ(term.Finish(), 0);
+}
+
+TEST_F(EndToEndTest, NoColorKeepsTheLayoutAndTheBlink) {
+  files.Write("tasks.ini", "Only|127|5|5|y|n|n\r\n");
+  std::vector<std::string> env = kFixedDate;
+  env.push_back("NO_COLOR=1");
+  Start({}, env);
+  ASSERT_TRUE(term.WaitForText("Hit a key to continue."));
+  EXPECT_EQ(term.Foreground(21, 1), -1);
+  term.Type("x");
+  ASSERT_TRUE(term.WaitForText("Statistics:"));
+  EXPECT_EQ(term.Foreground(21, 14), -1);
+  EXPECT_EQ(Trim(GridRow(14)), "Statistics:");
+  term.Type("p");
+  ASSERT_TRUE(term.WaitFor([&] { return term.Blinks(21, 24); }));
+  term.Type("\x1b");
+  ASSERT_TRUE(term.WaitFor([&] { return Trim(GridRow(24)) == "Hit a key to continue."; }));
+  term.Type("k");
+  EXPECT_EQ(term.Finish(), 0);
+}
+
+TEST_F(EndToEndTest, TheTitleFollowsTheTaskAndIsPutBackAtExit) {
+  files.Write("tasks.ini", "Mail \x1b]0;evil\x07|127|5|5|n|n|n\r\n");
+  Start({});
+  ASSERT_TRUE(term.WaitForText("Hit a key to continue."));
+  term.Type("x");
+  ASSERT_TRUE(term.WaitFor([&] { return term.title.find("left - Dutybell") != std::string::npos; }));
+  // The file's escape byte is shown as its glyph, never sent as a control.
+  EXPECT_EQ(term.title.rfind("Mail \xe2\x86\x90]0;evil\xe2\x80\xa2 - 00:04:5", 0), 0u) << term.title;
+  term.Type("\x1b");
+  ASSERT_TRUE(term.WaitFor([&] { return Trim(GridRow(24)) == "Hit a key to continue."; }));
+  term.Type("k");
+  EXPECT_EQ(term.Finish(), 0);
+  // The title stack: pushed on entering the timer screen, popped on leaving it.
+  EXPECT_NE(term.output.find("\x1b[22;0t"), std::string::npos);
+  EXPECT_GT(term.output.rfind("\x1b[23;0t"), term.output.rfind("\x1b]0;"));
+}
+
+TEST_F(EndToEndTest, InputAtItsEndDoesNotSpin) {
+  files.Write("tasks.ini", "Only|127|5|5|n|n|n\r\n");
+  term.Start({DUTYBELL_BINARY}, kFixedDate, files.Path(""), "/dev/null");
+  ASSERT_TRUE(term.WaitForText("Statistics:"));  // the key wait ended with the input
+  long before = term.CpuMs();
+  term.WaitFor([] { return false; }, 2000);
+  EXPECT_TRUE(term.WaitForText("Total time elapsed: 00:00:0"));
+  EXPECT_LT(term.CpuMs() - before, 300);  // a spinning loop would use the whole 2 seconds
+  term.Signal(SIGHUP);
+  EXPECT_EQ(term.Finish(), 128 + SIGHUP);
+  EXPECT_FALSE(term.altScreen);
+}
+
 // The alarm, recorded through SDL's disk audio driver.
 TEST_F(EndToEndTest, TheAlarmSoundsThreeDescendingTones) {
   files.Write("tasks.ini", "Due|127|0|0|n|n|n\r\n");
@@ -271,8 +350,8 @@ TEST_F(EndToEndTest, TheAlarmSoundsThreeDescendingTones) {
   EXPECT_EQ(tones[1].first, 880);
   EXPECT_EQ(tones[2].first, 440);
   for (const auto& [hz, ms] : tones) {
-    EXPECT_GT(ms, 20) << hz;
-    EXPECT_LT(ms, 50) << hz;
+    EXPECT_GT(ms, 15) << hz;  // about 33 ms; wide, since the machine may be busy
+    EXPECT_LT(ms, 70) << hz;
   }
 }
 

@@ -9,7 +9,11 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
+#include <fstream>
+#include <sstream>
 #include <cstdlib>
 
 namespace dutybell {
@@ -76,13 +80,18 @@ Terminal::~Terminal() {
 }
 
 void Terminal::Start(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                     const std::string& cwd) {
+                     const std::string& cwd, const std::string& stdinPath) {
   winsize size = {};
   size.ws_col = static_cast<unsigned short>(cols_);
   size.ws_row = static_cast<unsigned short>(rows_);
   pid_ = forkpty(&master_, nullptr, nullptr, &size);
   if (pid_ == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(120);
+    if (!stdinPath.empty()) {
+      int in = open(stdinPath.c_str(), O_RDONLY);
+      if (in < 0 || dup2(in, STDIN_FILENO) < 0) _exit(121);
+      close(in);
+    }
     setenv("TERM", "xterm-256color", 1);
     unsetenv("NO_COLOR");
     unsetenv("DUTYBELL_SOUND");
@@ -150,6 +159,26 @@ int Terminal::Finish(int ms) {
     Pump(20);
   }
   return -1;
+}
+
+char Terminal::ProcessState() const {
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+long Terminal::CpuMs() const {
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return (utime + stime) * 1000 / sysconf(_SC_CLK_TCK);
 }
 
 std::string Terminal::Row(int row) const {

@@ -21,7 +21,12 @@ class Terminal {
 
   /// Starts the program with these arguments and extra environment ("NAME=value") in `cwd`.
   void Start(const std::vector<std::string>& args, const std::vector<std::string>& env,
-             const std::string& cwd);
+             const std::string& cwd, const std::string& stdinPath = "");
+  pid_t Pid() const { return pid_; }
+  /// The process's state letter from /proc (R, S, T, ...).
+  char ProcessState() const;
+  /// User and system CPU time the process has used, in milliseconds.
+  long CpuMs() const;
   void Type(const std::string& bytes);
   void Signal(int sig);
   void Resize(int cols, int rows);

@@ -36,6 +36,7 @@ volatile sig_atomic_t gOnAlternateScreen = 0;
 volatile sig_atomic_t gTouchedTerminal = 0;  // colours, cursor or title were changed
 volatile sig_atomic_t gResized = 0;
 volatile sig_atomic_t gResumed = 0;
+volatile sig_atomic_t gSuspended = 0;  // the terminal was given back for a stop
 std::atomic<int> gInterrupts{0};  // lock-free, so a signal handler may count
 
 void WriteRaw(const char* text) {
@@ -66,9 +67,13 @@ void RestoreTerminal() {
   if (gRawSet) tcsetattr(gInFd, TCSAFLUSH, &gSavedTermios);
 }
 
+// After a stop: raw mode again (the shell may have reset it), and the timer screen again if it
+// was given back for the stop.
 void ReenterTerminal() {
   if (gRawSet) tcsetattr(gInFd, TCSAFLUSH, &gRawTermios);
-  if (gOnAlternateScreen) WriteRaw("\x1b[22;0t\x1b[?1049h\x1b[?25l");
+  if (gSuspended && gOnAlternateScreen) WriteRaw("\x1b[22;0t\x1b[?1049h\x1b[?25l");
+  gSuspended = 0;
+  gResumed = 1;
 }
 
 void OnFatalSignal(int sig) {
@@ -80,11 +85,11 @@ void OnFatalSignal(int sig) {
 void OnStop(int) {
   int saved = errno;
   RestoreTerminal();
-  signal(SIGTSTP, SIG_DFL);
-  raise(SIGTSTP);  // stops here until continued
-  signal(SIGTSTP, OnStop);
-  ReenterTerminal();
-  gResumed = 1;
+  gSuspended = 1;
+  // SIGSTOP, not SIGTSTP: it cannot be blocked (SIGTSTP is, inside this handler), and it stops
+  // a process whose group the kernel counts as orphaned too.
+  raise(SIGSTOP);
+  if (gSuspended) ReenterTerminal();  // unless the SIGCONT handler already did
   Wake();
   errno = saved;
 }
@@ -92,7 +97,6 @@ void OnStop(int) {
 void OnContinue(int) {
   int saved = errno;
   ReenterTerminal();
-  gResumed = 1;
   Wake();
   errno = saved;
 }
