@@ -22,5 +22,18 @@ bench: setup
 	cmake --build $(BUILD)/bench
 	./$(BUILD)/bench/dutybell_bench
 
+FUZZ_SECONDS ?= 60
+FUZZERS = loader text keys append
+
+# Each fuzzer for FUZZ_SECONDS; what it finds new stays in $(BUILD)/fuzz/corpus.
+fuzz: setup
+	cmake -S . -B $(BUILD)/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DDUTYBELL_TESTS=OFF -DDUTYBELL_FUZZ=ON >/dev/null
+	cmake --build $(BUILD)/fuzz
+	for f in $(FUZZERS); do \
+	  mkdir -p $(BUILD)/fuzz/corpus/$$f && \
+	  ./$(BUILD)/fuzz/$${f}_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=$(BUILD)/fuzz/$$f- $(BUILD)/fuzz/corpus/$$f fuzz/corpus/$$f || exit 1; \
+	done
+
 clean:
 	rm -rf $(BUILD)

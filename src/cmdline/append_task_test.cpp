@@ -111,14 +111,21 @@ TEST_F(AppendTaskTest, TheFileIsMendedAtItsEnd) {
       {"A|1|1|1\x1a", "A|1|1|1\r\n"},
       {"A|1|1|1\n", "A|1|1|1\n"},
       {"", ""},
-      // A mark further back than 128 bytes is not the end of the file's text.
-      {"A\x1a" + std::string(200, 'b') + "\r\n", "A\x1a" + std::string(200, 'b') + "\r\n"},
   };
   for (const Case& c : cases) {
     SetUp();
     EXPECT_EQ(Append(c.before, "Q\r8\r5\rnnnn\r"), 2);
     EXPECT_EQ(File(), c.after + "# ---W---\r\nQ|8|5|5|n|n|n|\r\n\r\n");
   }
+}
+
+TEST_F(AppendTaskTest, AMarkFurtherBackRefusesTheAppend) {
+  // The reader stops at the mark, so a task after it would never be read.
+  const std::string before = "A|8|1|1\r\n\x1a" + std::string(200, 'b') + "\r\n";
+  EXPECT_EQ(Append(before, "Q\r8\r5\rnnnn\r"), 3);
+  EXPECT_EQ(File(), before);
+  EXPECT_NE(platform.output.find("it holds an end-of-file mark (code 26) before its end"),
+            std::string::npos);
 }
 
 TEST_F(AppendTaskTest, AbandonedDialoguesWriteNothing) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -117,6 +118,23 @@ bool PosixAppendToTextFile(std::string_view name, std::string_view bytes, std::s
     Fail(error);
     close(fd);
     return false;
+  }
+  // A mark further back ends the file for the reader: a task written after it would never be
+  // read. Cutting there would throw away what follows it, so the append is refused.
+  for (off_t at = 0; at < tailStart;) {
+    char chunk[65536];
+    size_t n = static_cast<size_t>(std::min<off_t>(sizeof chunk, tailStart - at));
+    if (!ReadAll(fd, chunk, n, at)) {
+      Fail(error);
+      close(fd);
+      return false;
+    }
+    if (std::memchr(chunk, 26, n) != nullptr) {
+      *error = "it holds an end-of-file mark (code 26) before its end, so the task would not be read";
+      close(fd);
+      return false;
+    }
+    at += static_cast<off_t>(n);
   }
   off_t cut = size;
   const void* mark = std::memchr(tail, 26, tailSize);

@@ -1,0 +1,77 @@
+// The append dialogue on any answers and any existing file: the file is either left as it was
+// or holds every earlier byte (but a cut end-of-file mark) and then the new task, which a reload
+// reads as its last task.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/program.h"
+#include "platform/line_reader.h"
+#include "platform/posix/posix_files.h"
+#include "tests/scripted_platform.h"
+
+using namespace dutybell;
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+class Quiet : public ScriptedPlatform {
+ public:
+  void Write(std::string_view bytes) override { output.append(bytes); }
+};
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::string error;
+  auto source = PosixOpenForReading(path, &error);
+  LineReader reader(source.get());
+  std::vector<std::string> lines;
+  String255 line;
+  while (reader.ReadLine(&line) == LineReader::Result::kLine) lines.push_back(line.ToString());
+  return lines;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  std::size_t split = data[0] < size ? data[0] : size;
+  std::string before(reinterpret_cast<const char*>(data + 1), split > 0 ? split - 1 : 0);
+  std::string answers(reinterpret_cast<const char*>(data + split), size - split);
+  static TempDir dir;
+  const std::string path = dir.Write("tasks.ini", before);
+
+  Quiet platform;
+  platform.commandLine = "/a " + path;
+  platform.AddKeys(0, answers);
+  int code = RunScripted(platform);
+  const std::string after = TempDir::Read(path);
+  if (code != kExitAppended) {
+    Check(code == kExitFailed);
+    Check(after == before);
+    return 0;
+  }
+  // Every earlier byte, up to a mark among the last 128 that was cut.
+  std::size_t keep = before.size();
+  std::size_t tail = before.size() > 128 ? before.size() - 128 : 0;
+  std::size_t mark = before.find('\x1a', tail);
+  if (mark != std::string::npos) keep = mark;
+  Check(before.find('\x1a') == std::string::npos || before.find('\x1a') >= tail);
+  Check(after.compare(0, keep, before, 0, keep) == 0);
+  // The task line as the dialogue showed it.
+  std::size_t shown = platform.output.find(":\r\n", platform.output.rfind("Adding this task to "));
+  Check(shown != std::string::npos);
+  std::size_t start = shown + 3;
+  std::string taskLine = platform.output.substr(start, platform.output.find("\r\n", start) - start);
+  std::vector<std::string> lines = ReadLines(path);
+  Check(lines.size() >= 3);
+  Check(lines[lines.size() - 1].empty());
+  Check(lines[lines.size() - 2] == taskLine);
+  Check(lines[lines.size() - 3].rfind("# ", 0) == 0);
+  return 0;
+}

@@ -1,0 +1,41 @@
+// The key decoder on any byte stream: the keys do not depend on how the bytes were split up.
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/posix/key_decoder.h"
+
+using namespace dutybell;
+
+namespace {
+
+std::vector<int> Drain(KeyDecoder& decoder) {
+  std::vector<int> keys;
+  while (decoder.Pending()) keys.push_back(decoder.Next());
+  return keys;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > 200) return 0;  // well inside the queue of typed-ahead keys
+  const char* bytes = reinterpret_cast<const char*>(data + 1);
+  const std::size_t n = size - 1;
+  KeyDecoder whole;
+  whole.Feed(bytes, n);
+  whole.Timeout();
+  std::vector<int> expected = Drain(whole);
+
+  KeyDecoder pieces;
+  std::vector<int> got;
+  std::size_t step = data[0] % 7 + 1;
+  for (std::size_t i = 0; i < n; i += step) {
+    pieces.Feed(bytes + i, i + step <= n ? step : n - i);
+    for (int k : Drain(pieces)) got.push_back(k);
+  }
+  pieces.Timeout();
+  for (int k : Drain(pieces)) got.push_back(k);
+  if (got != expected) std::abort();
+  if (expected.size() > n + 1) std::abort();
+  return 0;
+}

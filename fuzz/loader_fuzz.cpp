@@ -1,0 +1,72 @@
+// The loader on any file bytes, in check-only and normal mode, on any day; then a short run
+// driven by keys from the same bytes.
+#include <cstdint>
+#include <cstdlib>
+
+#include "cmdline/command_line.h"
+#include "engine/program.h"
+#include "engine/task_table.h"
+#include "fuzz/fuzz_platform.h"
+#include "screen/console.h"
+#include "taskfile/task_file.h"
+
+using namespace dutybell;
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+void CheckTable() {
+  Check(TaskCount <= kTaskSlots);
+  for (int i = 0; i < TaskCount; ++i) {
+    const TaskRecord& t = TaskTable[i];
+    Check(t.Comment.Length() == 199);
+    Check(t.MinMinutes + t.ExtraMinutes <= t.MaxMinutes);
+    Check(t.CanExtend == (t.MinMinutes != t.MaxMinutes));
+    Check(t.SecondsLeft >= 0);
+    Check(t.Name.Length() <= 38);
+  }
+  if (!AllTasksDone()) Check(CurrentTask < TaskCount && !TaskTable[CurrentTask].Done);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const bool checkOnly = data[0] & 1;
+  const uint8_t day = static_cast<uint8_t>((data[0] >> 1) % 7);
+  const std::size_t split = size > 2 ? data[1] % (size - 1) : 0;  // keys come from the tail
+  FuzzPlatform platform;
+  platform.file.assign(reinterpret_cast<const char*>(data + 2), size - 2);
+  platform.dayOfWeek = day;
+  platform.commandLine = checkOnly ? "mem.ini /c" : "mem.ini";
+  ResetProgramState();
+  SetHost(&platform);
+  try {
+    ProcessSwitches();
+    LoadTaskFile();
+  } catch (const ProgramEnded&) {
+    std::abort();  // loading never ends the program for a file that exists
+  }
+  for (int i = 0; i < TaskCount; ++i) {
+    Check(TaskTable[i].SecondsLeft == MinutesToSeconds(TaskTable[i].MinMinutes));
+  }
+  CheckTable();
+  if (checkOnly) return 0;
+  // A run of at most 300 passes; each byte of the tail is a key or a second passing.
+  static const char kKeys[] = "pPsSdDeE \x1bx";
+  ClearVideoMemory();
+  for (std::size_t i = split; i < size && i < split + 300 && !QuitRequested; ++i) {
+    uint8_t b = data[i];
+    if (b < 128) {
+      platform.AddKey(platform.now, kKeys[b % (sizeof kKeys - 1)]);
+    } else {
+      platform.now += b - 127;
+    }
+    MainLoopPass();
+    CheckTable();
+  }
+  return 0;
+}

@@ -1,0 +1,90 @@
+// GetField, StrToInt, IntToStr and WrapText on any short text.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "screen/console.h"
+#include "taskfile/task_file.h"
+#include "text/text_utils.h"
+
+using namespace dutybell;
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text) {
+    if (c == ' ' || c == '\r' || c == '\n') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word.push_back(c);
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const char delimiter = static_cast<char>(data[0]);
+  std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+  if (text.size() > 255) text = text.substr(0, 255);
+
+  // The fields, joined by their delimiters, are the text again; field count + 1 is missing.
+  std::size_t delimiters = 0;
+  for (char c : text) delimiters += c == delimiter;
+  const int fields = static_cast<int>(delimiters < 126 ? delimiters : 126) + 1;
+  std::string joined;
+  for (int n = 1; n <= fields; ++n) {
+    String255 field = GetField(text, delimiter, static_cast<uint8_t>(n));
+    Check(field != MissingField || text.find('\0') != std::string_view::npos);
+    if (n > 1) joined.push_back(delimiter);
+    joined.append(field.View());
+  }
+  Check(joined == text);
+  if (fields < 255) Check(GetField(text, delimiter, static_cast<uint8_t>(fields + 1)) == MissingField);
+
+  // A number and its decimal form.
+  int32_t value = 0;
+  if (ParseInteger(text, &value)) {
+    Check(StrToInt(text) == value);
+  } else {
+    Check(StrToInt(text) == 0);
+  }
+  Check(StrToInt(IntToStr(value)) == value);
+
+  // The wrap keeps the words, in order, without "#0" and without the spaces between.
+  if (text.find('\0') == std::string_view::npos && text.find('\r') == std::string_view::npos &&
+      text.find('\n') == std::string_view::npos) {
+    std::size_t spaces = 0;
+    for (char c : text) spaces += c == ' ';
+    ScreenCols = (data[0] & 1) ? 80 : 40;
+    String255 wrapped = WrapText(text);
+    Check(wrapped.Length() <= 255);
+    if (spaces <= 126) {
+      std::vector<std::string> expected;
+      for (const std::string& w : Words(text)) {
+        if (w != "#0") expected.push_back(w);
+      }
+      std::string withoutFiller;
+      for (char c : wrapped.View()) {
+        if (c != '\0') withoutFiller.push_back(c);
+      }
+      std::vector<std::string> got = Words(withoutFiller);
+      // The result is cut at 255 characters: it holds a prefix of the words, the last maybe cut.
+      Check(got.size() <= expected.size());
+      for (std::size_t i = 0; i + 1 < got.size(); ++i) Check(got[i] == expected[i]);
+      if (!got.empty()) Check(expected[got.size() - 1].rfind(got.back(), 0) == 0);
+    }
+  }
+  return 0;
+}
