@@ -152,6 +152,12 @@ TEST_F(AppendTaskTest, AFileThatCannotBeWrittenIsLeftAsItWas) {
   EXPECT_EQ(RunScripted(platform), 3);
   EXPECT_EQ(platform.output, "Task configuration file (\"" + path + "\") not found!\r\n");
 
+  // A directory is no task file.
+  SetUp();
+  platform.commandLine = "/a " + files.Path("");
+  EXPECT_EQ(RunScripted(platform), 3);
+  EXPECT_NE(platform.output.find(") not found!\r\n"), std::string::npos);
+
   // Removed during the dialogue.
   SetUp();
   platform.onReadKey = [this](int n) {

@@ -1,6 +1,10 @@
 #include "taskfile/task_file.h"
 
+#include <sys/stat.h>
+
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "engine/task_table.h"
 #include "screen/console.h"
@@ -201,6 +205,66 @@ TEST_F(TaskFileTest, MissingFileAndReadErrorEndWithCode3) {
   EXPECT_EQ(RunOn("First|8|1|1|n|n|n\r\nSecond|8|1|1|n|n|n\r\n"), 3);
   EXPECT_NE(platform.output.find("\") could not be read: Input/output error\r\n"),
             std::string::npos);
+}
+
+// Odd and large files read without harm. (The 10-million-line and 1 GB files are bench/scale.py.)
+class OddFileTest : public ScriptedTest {
+ protected:
+  int Check(const std::string& path) {
+    platform.commandLine = path + " /c";
+    return RunScripted(platform);
+  }
+};
+
+TEST_F(OddFileTest, AMegabyteLineNulsAndInvalidBytes) {
+  std::string bytes = "Long|8|1|1|n|n|n|" + std::string(1 << 20, 'w') + "\r\nNext|8|2|2\r\n";
+  EXPECT_EQ(Check(files.Write("long.ini", bytes)), 0);
+  ASSERT_EQ(TaskCount, 2);
+  EXPECT_EQ(TaskTable[1].Name.ToString(), "Next");
+
+  SetUp();
+  std::string noise;
+  uint32_t state = 12345;
+  for (int i = 0; i < (1 << 20); ++i) {
+    state = state * 1103515245u + 12345u;
+    noise.push_back(static_cast<char>(state >> 24));
+  }
+  for (char& c : noise) {
+    if (c == 26) c = 0;  // no end-of-file mark: all of it is read
+  }
+  EXPECT_EQ(Check(files.Write("noise.ini", noise)), 0);
+  EXPECT_LE(TaskCount, 32);
+  for (int i = 0; i < TaskCount; ++i) EXPECT_EQ(TaskTable[i].Comment.Length(), 199u);
+
+  SetUp();
+  EXPECT_EQ(Check(files.Write("nuls.ini", std::string("N\0ul|8|1|1|y\0|n|n\r\n", 19))), 0);
+  ASSERT_EQ(TaskCount, 1);
+  EXPECT_EQ(TaskTable[0].Name.ToString(), std::string("N\0ul", 4));
+  EXPECT_FALSE(TaskTable[0].CanPause);
+}
+
+TEST_F(OddFileTest, NoLineEndAtAll) {
+  EXPECT_EQ(Check(files.Write("one.ini", "One|8|1|1|n|n|n|" + std::string(5 << 20, 'z'))), 0);
+  ASSERT_EQ(TaskCount, 1);
+  EXPECT_EQ(TaskTable[0].Name.ToString(), "One");
+}
+
+TEST_F(OddFileTest, DevNullAndAFifo) {
+  EXPECT_EQ(Check("/dev/null"), 0);
+  EXPECT_EQ(TaskCount, 0);
+  EXPECT_EQ(platform.output, "");
+
+  SetUp();
+  const std::string fifo = files.Path("fifo.ini");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    std::ofstream out(fifo, std::ios::binary);
+    for (int i = 0; i < 1000; ++i) out << "F" << i << "|8|1|1|n|n|n\r\n# c\r\n";
+  });
+  EXPECT_EQ(Check(fifo), 0);
+  writer.join();
+  EXPECT_EQ(TaskCount, 32);
+  EXPECT_NE(platform.output.find("968 more tasks were due today and left out"), std::string::npos);
 }
 
 }  // namespace

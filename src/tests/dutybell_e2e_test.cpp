@@ -1,6 +1,10 @@
 // The built program in a pseudo-terminal, as a user sees it.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 #include <termios.h>
 
 #include <cmath>
@@ -301,6 +305,130 @@ TEST_F(EndToEndTest, InputAtItsEndDoesNotSpin) {
   term.Signal(SIGHUP);
   EXPECT_EQ(term.Finish(), 128 + SIGHUP);
   EXPECT_FALSE(term.altScreen);
+}
+
+// Every signal at every stage gives the terminal back: screen, cursor, line discipline.
+enum class Stage { kSummary, kTimer, kFinalWait };
+struct SignalCase {
+  int sig;
+  Stage stage;
+};
+
+class SignalTest : public EndToEndTest, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(SignalTest, TheTerminalIsRestored) {
+  const auto [sig, stage] = GetParam();
+  files.Write("tasks.ini", "Only|127|5|5|n|n|n\r\n");
+  std::vector<std::string> env = kFixedDate;
+  env[2] += ":handle_segv=0:handle_abort=0";  // the program's own handlers, as in a release build
+  Start({}, env);
+  ASSERT_TRUE(term.WaitForText("Hit a key to continue."));
+  EXPECT_FALSE(term.Cooked());
+  if (stage != Stage::kSummary) {
+    term.Type("x");
+    ASSERT_TRUE(term.WaitForText("Statistics:"));
+  }
+  if (stage == Stage::kFinalWait) {
+    term.Type("\x1b");
+    ASSERT_TRUE(term.WaitFor([&] { return Trim(GridRow(24)) == "Hit a key to continue."; }));
+  }
+  term.Signal(sig);
+  int expected = 128 + sig;
+  if (sig == SIGINT) {
+    // Ctrl-C's signal means what the key means: the end before the run, the end of the run
+    // during it, and a key at the final wait.
+    expected = stage == Stage::kSummary ? 130 : 0;
+    if (stage == Stage::kTimer) {
+      ASSERT_TRUE(term.WaitFor([&] { return Trim(GridRow(24)) == "Hit a key to continue."; }));
+      term.Type("k");
+    }
+  }
+  EXPECT_EQ(term.Finish(), expected);
+  EXPECT_FALSE(term.altScreen);
+  EXPECT_TRUE(term.cursorVisible);
+  EXPECT_TRUE(term.Cooked());
+  EXPECT_NE(term.output.rfind("\x1b[0m"), std::string::npos);
+}
+
+std::vector<SignalCase> AllSignalCases() {
+  std::vector<SignalCase> cases;
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGSEGV, SIGABRT}) {
+    for (Stage stage : {Stage::kSummary, Stage::kTimer, Stage::kFinalWait}) {
+      cases.push_back({sig, stage});
+    }
+  }
+  return cases;
+}
+
+std::string SignalCaseName(const ::testing::TestParamInfo<SignalCase>& info) {
+  static const char* const kStages[] = {"Summary", "Timer", "FinalWait"};
+  return std::string(sigabbrev_np(info.param.sig)) + kStages[static_cast<int>(info.param.stage)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySignalAndStage, SignalTest, ::testing::ValuesIn(AllSignalCases()),
+                         SignalCaseName);
+
+// The append dialogue with its answers piped in and no terminal, killed after `delayUs`
+// (never, when negative); gives the exit status.
+int AppendPiped(const std::string& dir, const std::string& answers, long delayUs) {
+  int in[2];
+  if (pipe(in) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();  // no controlling terminal: the text goes to standard output
+    dup2(in[0], STDIN_FILENO);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    close(in[1]);
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    execl(DUTYBELL_BINARY, DUTYBELL_BINARY, "/a", "tasks.ini", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in[0]);
+  ssize_t ignored = write(in[1], answers.data(), answers.size());
+  (void)ignored;
+  close(in[1]);
+  if (delayUs >= 0) {
+    usleep(static_cast<useconds_t>(delayUs));
+    kill(pid, SIGKILL);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(AppendKillTest, AKillAtAnyMomentLeavesTheOldTasksAndAllOrNoneOfTheNew) {
+  TempDir dir;
+  const std::string answers = "Practice\r62\r30\rynyy45\rScales first\r";
+  const std::string added = "# -MTWTF-\r\nPractice|62|30|45|y|n|y|Scales first\r\n\r\n";
+  struct Case {
+    std::string before, kept;  // `kept`: what stays when the mark at the end is cut
+  } cases[] = {
+      {"Old|1|1|1|n|n|n\r\n", "Old|1|1|1|n|n|n\r\n"},
+      {"Old|1|1|1|n|n|n\r\n\x1a", "Old|1|1|1|n|n|n\r\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.Write("tasks.ini", c.before);
+    timespec start, end;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    ASSERT_EQ(AppendPiped(dir.Path(""), answers, -1), 2);
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    ASSERT_EQ(TempDir::Read(path), c.kept + added);
+    const long fullUs = (end.tv_sec - start.tv_sec) * 1000000L + (end.tv_nsec - start.tv_nsec) / 1000;
+    int whole = 0, none = 0;
+    for (int i = 0; i <= 40; ++i) {
+      dir.Write("tasks.ini", c.before);
+      int status = AppendPiped(dir.Path(""), answers, fullUs * i / 40);
+      const std::string after = TempDir::Read(path);
+      EXPECT_TRUE(after == c.before || after == c.kept || after == c.kept + added)
+          << "killed after " << fullUs * i / 40 << " us (status " << status << "): " << after;
+      (after == c.kept + added ? whole : none)++;
+    }
+    EXPECT_GT(none, 0);  // the kills did fall before and after the write
+    EXPECT_GT(whole, 0);
+  }
 }
 
 // The alarm, recorded through SDL's disk audio driver.

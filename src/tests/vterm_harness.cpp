@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -159,6 +160,12 @@ int Terminal::Finish(int ms) {
     Pump(20);
   }
   return -1;
+}
+
+bool Terminal::Cooked() const {
+  termios modes;
+  if (tcgetattr(master_, &modes) != 0) return false;
+  return (modes.c_lflag & (ICANON | ECHO | ISIG)) == (ICANON | ECHO | ISIG);
 }
 
 char Terminal::ProcessState() const {

@@ -25,6 +25,8 @@ class Terminal {
   pid_t Pid() const { return pid_; }
   /// The process's state letter from /proc (R, S, T, ...).
   char ProcessState() const;
+  /// True when the terminal's line discipline is back to line editing with echo.
+  bool Cooked() const;
   /// User and system CPU time the process has used, in milliseconds.
   long CpuMs() const;
   void Type(const std::string& bytes);

@@ -233,6 +233,10 @@ void PosixPlatform::Write(std::string_view bytes) {
       out_.push_back(c);
       continue;
     }
+    if (byte >= 32 && byte < 127 && streamAttribute_ == shownAttribute_) {
+      out_.push_back(c);  // ASCII is its own glyph
+      continue;
+    }
     if (streamAttribute_ != shownAttribute_) {
       shownAttribute_ = streamAttribute_;
       gTouchedTerminal = 1;
