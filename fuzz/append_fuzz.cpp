@@ -64,9 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(before.find('\x1a') == std::string::npos || before.find('\x1a') >= tail);
   Check(after.compare(0, keep, before, 0, keep) == 0);
   // The task line as the dialogue showed it.
-  std::size_t shown = platform.output.find(":\r\n", platform.output.rfind("Adding this task to "));
+  // (Answers may hold the same words, so the whole line with the file's name is looked for.)
+  const std::string heading = "Adding this task to " + path + ":\r\n";
+  std::size_t shown = platform.output.rfind(heading);
   Check(shown != std::string::npos);
-  std::size_t start = shown + 3;
+  std::size_t start = shown + heading.size();
   std::string taskLine = platform.output.substr(start, platform.output.find("\r\n", start) - start);
   std::vector<std::string> lines = ReadLines(path);
   Check(lines.size() >= 3);

@@ -65,7 +65,15 @@ void LoadLineIntoSlot(std::string_view line, uint8_t days, TaskRecord* slot) {
   slot->CanExtend = slot->MinMinutes != slot->MaxMinutes;
 }
 
-String255 WrapText(std::string_view text) {
+String255 WrapText(std::string_view original) {
+  // Runs of spaces give empty words, which add nothing but use up word positions; without them
+  // the words of any comment fit the 127 positions and the code-0 filler always runs to the end.
+  // For every other comment the result is the same.
+  String255 text;
+  for (std::size_t i = 0; i < original.size() && i < 255; ++i) {
+    if (original[i] == ' ' && (text.Empty() || text[text.Length() - 1] == ' ')) continue;
+    text.Append(original[i]);
+  }
   const uint8_t width = ScreenCols;
   String255 result;
   uint8_t column = 1;

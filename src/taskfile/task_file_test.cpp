@@ -120,7 +120,11 @@ TEST_F(TaskFileTest, CommentsAreWrappedAndFilledTo199) {
     for (int i = 0; i < 9; ++i) s += std::string("\0 ", 2);
     return s;
   }());
-  // Over 126 spaces: nothing is read or written past the field table, and it still fills out.
+  // Long runs of spaces use up no word positions: the filler still runs to the end, so the
+  // panel's comment rows are all covered.
+  ScreenCols = 40;
+  EXPECT_EQ(WrapText("a" + std::string(120, ' ') + "b").ToString(), WrapText("a b").ToString());
+  EXPECT_EQ(WrapText(std::string(150, ' ') + "x" + std::string(48, ' ')).Length(), 255u);
   std::string many;
   for (int i = 0; i < 150; ++i) many += "a ";
   EXPECT_EQ(WrapText(many).Length(), 255u);

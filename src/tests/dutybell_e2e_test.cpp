@@ -473,6 +473,18 @@ TEST_F(EndToEndTest, TheAlarmSoundsThreeDescendingTones) {
     if (tones.empty() || tones.back().first != hz) tones.push_back({hz, 0});
     tones.back().second += halfPeriod * 1000 / 48000;
   }
+  // Where the tone changes, one half period is partly at either rate and can look like a third
+  // tone: drop such slivers and join what they split.
+  std::vector<std::pair<int, double>> merged;
+  for (const auto& tone : tones) {
+    if (tone.second < 3) continue;
+    if (!merged.empty() && merged.back().first == tone.first) {
+      merged.back().second += tone.second;
+    } else {
+      merged.push_back(tone);
+    }
+  }
+  tones = merged;
   ASSERT_EQ(tones.size(), 3u);
   EXPECT_EQ(tones[0].first, 1760);
   EXPECT_EQ(tones[1].first, 880);
