@@ -63,13 +63,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (mark != std::string::npos) keep = mark;
   Check(before.find('\x1a') == std::string::npos || before.find('\x1a') >= tail);
   Check(after.compare(0, keep, before, 0, keep) == 0);
-  // The task line as the dialogue showed it.
-  // (Answers may hold the same words, so the whole line with the file's name is looked for.)
-  const std::string heading = "Adding this task to " + path + ":\r\n";
-  std::size_t shown = platform.output.rfind(heading);
-  Check(shown != std::string::npos);
-  std::size_t start = shown + heading.size();
-  std::string taskLine = platform.output.substr(start, platform.output.find("\r\n", start) - start);
+  // The task line as the dialogue showed it: the line before "Done.", after the heading with
+  // the file's name. (Typed answers cannot hold a line end, but may hold the heading's words.)
+  const std::string done = "\r\nDone.\r\n";
+  const std::string& out = platform.output;
+  Check(out.size() > done.size() && out.compare(out.size() - done.size(), done.size(), done) == 0);
+  const std::size_t lineEnd = out.size() - done.size();
+  const std::size_t lineStart = out.rfind("\r\n", lineEnd - 1) + 2;
+  const std::string taskLine = out.substr(lineStart, lineEnd - lineStart);
+  const std::string heading = "\r\nAdding this task to " + path + ":";
+  Check(lineStart >= heading.size() + 2 &&
+        out.compare(lineStart - 2 - heading.size(), heading.size(), heading) == 0);
   std::vector<std::string> lines = ReadLines(path);
   Check(lines.size() >= 3);
   Check(lines[lines.size() - 1].empty());

@@ -34,31 +34,35 @@ constexpr Switch kSwitches[] = {
 
 }  // namespace
 
+namespace {
+
+/// The parameter that starts at or after `*at`, moving `*at` past it; empty when none is left.
+std::string_view NextParam(std::string_view line, std::size_t* at) {
+  std::size_t i = *at;
+  while (i < line.size() && IsSeparator(line[i])) ++i;
+  std::size_t start = i;
+  while (i < line.size() && !IsSeparator(line[i])) ++i;
+  *at = i;
+  return line.substr(start, i - start);
+}
+
+}  // namespace
+
 int ParamCount() {
   std::string_view line = Host().CommandLine();
+  std::size_t at = 0;
   int count = 0;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && IsSeparator(line[i])) ++i;
-    if (i >= line.size()) break;
-    ++count;
-    while (i < line.size() && !IsSeparator(line[i])) ++i;
-  }
+  while (!NextParam(line, &at).empty()) ++count;
   return count;
 }
 
 std::string_view Param(int n) {
   std::string_view line = Host().CommandLine();
-  int count = 0;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && IsSeparator(line[i])) ++i;
-    if (i >= line.size()) break;
-    std::size_t start = i;
-    while (i < line.size() && !IsSeparator(line[i])) ++i;
-    if (++count == n) return line.substr(start, i - start);
+  std::size_t at = 0;
+  for (int i = 1;; ++i) {
+    std::string_view param = NextParam(line, &at);
+    if (param.empty() || i == n) return param;
   }
-  return {};
 }
 
 bool IsSwitchParam(std::string_view param) {

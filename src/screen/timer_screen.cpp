@@ -36,6 +36,15 @@ ShortString<16> FormatDuration(int32_t seconds) {
   return text;
 }
 
+RunTimeLines FormatRunTimes() {
+  const int32_t worked = TotalSecondsWorked();
+  RunTimeLines lines{"Total time elapsed: ", "Time spent on tasks: ", "Time \"wasted\": "};
+  lines.elapsed.Append(FormatDuration(ElapsedSeconds));
+  lines.worked.Append(FormatDuration(worked));
+  lines.wasted.Append(FormatDuration(ElapsedSeconds - worked));
+  return lines;
+}
+
 void DrawCurrentTask() {
   const TaskRecord& task = TaskTable[CurrentTask];
   GotoCell(1, 1);
@@ -84,16 +93,10 @@ void DrawStatistics() {
   SetColor(14);
   WriteLine("Statistics:");
   SetColor(7);
-  String255 line("Total time elapsed: ");
-  line.Append(FormatDuration(ElapsedSeconds));
-  WriteLineClear(line);
-  int32_t worked = TotalSecondsWorked();
-  line.Assign("Time spent on tasks: ");
-  line.Append(FormatDuration(worked));
-  WriteLineClear(line);
-  line.Assign("Time \"wasted\": ");
-  line.Append(FormatDuration(ElapsedSeconds - worked));
-  WriteLineClear(line);
+  const RunTimeLines times = FormatRunTimes();
+  WriteLineClear(times.elapsed);
+  WriteLineClear(times.worked);
+  WriteLineClear(times.wasted);
   int32_t minLeft = 0;
   int32_t maxLeft = 0;
   for (int i = 0; i < TaskCount; ++i) {
@@ -105,7 +108,7 @@ void DrawStatistics() {
   WriteText("\r\nApproximations:");
   EndLine();
   SetColor(7);
-  line.Assign("Minimum tasktime remaining: ");
+  String255 line("Minimum tasktime remaining: ");
   line.Append(FormatDuration(minLeft));
   WriteLineClear(line);
   line.Assign("Maximum tasktime remaining: ");

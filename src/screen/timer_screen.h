@@ -16,6 +16,15 @@ void ResetTimerScreen();
 /// HH:MM:SS; hours take as many digits as they need from 100 on.
 ShortString<16> FormatDuration(int32_t seconds);
 
+/// The three lines of time spent in the run, as the statistics panel and the final report show
+/// them: elapsed, on tasks, and "wasted" (elapsed less worked).
+struct RunTimeLines {
+  String255 elapsed;
+  String255 worked;
+  String255 wasted;
+};
+RunTimeLines FormatRunTimes();
+
 /// Rows 1 to 13: the current task, its times, its extension line and its comment.
 void DrawCurrentTask();
 /// Rows 14 to 21: elapsed, worked and wasted time, and the approximations.

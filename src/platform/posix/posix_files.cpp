@@ -31,9 +31,11 @@ class FdSource : public ByteSource {
   int errno_ = 0;
 };
 
-bool WriteAll(int fd, const char* data, size_t size, off_t offset) {
+// All of `size` bytes at `offset` through pread or pwrite, whatever the system call does at once.
+template <typename Buffer, typename Call>
+bool Transfer(Call call, int fd, Buffer* data, size_t size, off_t offset) {
   while (size > 0) {
-    ssize_t n = pwrite(fd, data, size, offset);
+    ssize_t n = call(fd, data, size, offset);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -49,22 +51,12 @@ bool WriteAll(int fd, const char* data, size_t size, off_t offset) {
   return true;
 }
 
+bool WriteAll(int fd, const char* data, size_t size, off_t offset) {
+  return Transfer(pwrite, fd, data, size, offset);
+}
+
 bool ReadAll(int fd, char* data, size_t size, off_t offset) {
-  while (size > 0) {
-    ssize_t n = pread(fd, data, size, offset);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-    offset += n;
-  }
-  return true;
+  return Transfer(pread, fd, data, size, offset);
 }
 
 bool Fail(std::string* error) {
