@@ -399,6 +399,14 @@ int AppendPiped(const std::string& dir, const std::string& answers, long delayUs
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+TEST(AppendPipedTest, EveryPipedByteIsAKeyAsItIs) {
+  TempDir dir;
+  const std::string path = dir.Write("tasks.ini", "");
+  // A code page 437 letter and an ESC that clears the line, one byte each.
+  EXPECT_EQ(AppendPiped(dir.Path(""), "Caf\x82 ok\x1b" "Caf\x82\r8\r5\rnnnn\r", -1), 2);
+  EXPECT_EQ(TempDir::Read(path), "# ---W---\r\nCaf\x82|8|5|5|n|n|n|\r\n\r\n");
+}
+
 TEST(AppendKillTest, AKillAtAnyMomentLeavesTheOldTasksAndAllOrNoneOfTheNew) {
   TempDir dir;
   const std::string answers = "Practice\r62\r30\rynyy45\rScales first\r";

@@ -13,6 +13,8 @@ namespace dutybell {
 class KeyDecoder {
  public:
   void Feed(const char* bytes, std::size_t size);
+  /// A key as it is, without decoding (input that is not a terminal: one byte a key).
+  void Push(uint8_t key);
   /// Nothing has followed a lone ESC (or an unfinished sequence) in time: decide it now.
   void Timeout();
   /// True while an ESC or an unfinished sequence waits to be decided.
@@ -24,7 +26,6 @@ class KeyDecoder {
 
  private:
   enum class State { kGround, kEscape, kCsi, kCsiBracket, kSs3, kUtf8 };
-  void Push(uint8_t key);
   void Byte(uint8_t b);
 
   State state_ = State::kGround;

@@ -316,11 +316,7 @@ void PosixPlatform::SetWindowTitle(std::string_view title) {
 void PosixPlatform::TakeBytes(const char* bytes, std::size_t size) {
   if (!inIsTty_) {
     // From a pipe or a file every byte is one key, as typed.
-    for (std::size_t i = 0; i < size; ++i) {
-      char one = bytes[i];
-      decoder_.Feed(&one, 1);
-      if (decoder_.Undecided()) decoder_.Timeout();
-    }
+    for (std::size_t i = 0; i < size; ++i) decoder_.Push(static_cast<uint8_t>(bytes[i]));
     return;
   }
   std::size_t start = 0;
@@ -350,8 +346,7 @@ void PosixPlatform::PumpInput(int timeoutMs) {
   }
   while (gInterrupts.load() > 0) {
     gInterrupts.fetch_sub(1);
-    char key = kCtrlC;
-    decoder_.Feed(&key, 1);  // Ctrl-C from a signal acts as the key would
+    decoder_.Push(kCtrlC);  // Ctrl-C from a signal acts as the key would
   }
   if (ready > 0 && !inputEnded_ && (fds[inputAt].revents & (POLLIN | POLLHUP | POLLERR))) {
     char buffer[256];
