@@ -160,7 +160,11 @@ PosixPlatform::PosixPlatform(int argc, char** argv)
   gOutFd = outFd_;
   gInFd = STDIN_FILENO;
   int wake[2];
-  if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) == 0) {
+  if (pipe(wake) == 0) {  // pipe2 would do it in one call, but macOS has none
+    for (int fd : wake) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
     gWakeRead = wake[0];
     gWakeWrite = wake[1];
   }
