@@ -7,17 +7,13 @@
 namespace dutybell {
 namespace {
 
-class ClockTickTest : public ScriptedTest {
+class ClockTickTest : public TimerScreenFixture {
  protected:
   void SetUp() override {
-    ScriptedTest::SetUp();
-    EnterNarrowMode();
-    ClearVideoMemory();
-    TaskCount = 1;
+    TimerScreenFixture::SetUp();
     task().MinMinutes = task().MaxMinutes = 1;
     task().SecondsLeft = 2;
   }
-  TaskRecord& task() { return TaskTable[0]; }
   int Alarms() const { return static_cast<int>(platform.Tones().size()) / 3; }
   void TickAt(int64_t second) {
     platform.now = second;

@@ -10,15 +10,8 @@ namespace {
 const std::string kBar = "\xB3";
 const std::string kBlank(40, '\0');
 
-class TimerScreenTest : public ScriptedTest {
+class TimerScreenTest : public TimerScreenFixture {
  protected:
-  void SetUp() override {
-    ScriptedTest::SetUp();
-    EnterNarrowMode();
-    ClearVideoMemory();
-    TaskCount = 1;
-  }
-  TaskRecord& task() { return TaskTable[0]; }
   uint8_t Attr(int column, int row) const { return platform.screen.AttrAt(column, row); }
 };
 

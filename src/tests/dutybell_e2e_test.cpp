@@ -49,6 +49,15 @@ class EndToEndTest : public ::testing::Test {
     // Skip the 20 columns of blanks before the grid; the grid's own text is UTF-8.
     return row80.substr(20);
   }
+  /// "Hit a key to continue." on row 24 of the grid: the wait after the run.
+  bool AtFinalWait() const { return Trim(GridRow(24)) == "Hit a key to continue."; }
+  /// Ends the run with ESC and answers the wait after it; gives the exit code.
+  int QuitRun() {
+    term.Type("\x1b");
+    if (!term.WaitFor([&] { return AtFinalWait(); })) return -1;
+    term.Type("k");
+    return term.Finish();
+  }
   static std::string Trim(std::string s) {
     s.erase(s.find_last_not_of(' ') + 1);
     return s;
@@ -116,7 +125,7 @@ TEST_F(EndToEndTest, ARunFromTheSummaryToTheFinalReport) {
   ASSERT_TRUE(term.WaitFor(
       [&] { return Trim(GridRow(24)) == "  (P)ause" + kBar + "(S)kip" + kBar + "(D)efer"; }));
   term.Type("s");  // the last open task: the run ends
-  ASSERT_TRUE(term.WaitFor([&] { return Trim(GridRow(24)) == "Hit a key to continue."; }));
+  ASSERT_TRUE(term.WaitFor([&] { return AtFinalWait(); }));
   term.Type("k");
   EXPECT_EQ(term.Finish(), 0);
   EXPECT_FALSE(term.altScreen);
@@ -191,7 +200,7 @@ TEST_F(EndToEndTest, CtrlCInTheRunGivesTheFinalReport) {
   term.Type("x");
   ASSERT_TRUE(term.WaitForText("Statistics:"));
   term.Type("\x03");
-  ASSERT_TRUE(term.WaitFor([&] { return Trim(GridRow(24)) == "Hit a key to continue."; }));
+  ASSERT_TRUE(term.WaitFor([&] { return AtFinalWait(); }));
   term.Type("\x03");  // at the final wait, Ctrl-C is the key
   EXPECT_EQ(term.Finish(), 0);
   EXPECT_EQ(Trim(term.Row(5)), "Not all tasks were completed!");
@@ -252,10 +261,7 @@ TEST_F(EndToEndTest, CtrlZSuspendsAndTheScreenComesBackOnResume) {
   ASSERT_TRUE(term.WaitFor([&] { return term.altScreen && !term.cursorVisible; }));
   ASSERT_TRUE(term.WaitForText("Statistics:"));  // repainted in full
   EXPECT_EQ(Trim(GridRow(1)), "          The current task is:");
-  term.Type("\x1b");
-  ASSERT_TRUE(term.WaitFor([&] { return Trim(GridRow(24)) == "Hit a key to continue."; }));
-  term.Type("k");
-  EXPECT_EQ(term.Finish(), 0);
+  EXPECT_EQ(QuitRun(), 0);
 }
 
 TEST_F(EndToEndTest, NoColorKeepsTheLayoutAndTheBlink) {
@@ -271,10 +277,7 @@ TEST_F(EndToEndTest, NoColorKeepsTheLayoutAndTheBlink) {
   EXPECT_EQ(Trim(GridRow(14)), "Statistics:");
   term.Type("p");
   ASSERT_TRUE(term.WaitFor([&] { return term.Blinks(21, 24); }));
-  term.Type("\x1b");
-  ASSERT_TRUE(term.WaitFor([&] { return Trim(GridRow(24)) == "Hit a key to continue."; }));
-  term.Type("k");
-  EXPECT_EQ(term.Finish(), 0);
+  EXPECT_EQ(QuitRun(), 0);
 }
 
 TEST_F(EndToEndTest, TheTitleFollowsTheTaskAndIsPutBackAtExit) {
@@ -285,10 +288,7 @@ TEST_F(EndToEndTest, TheTitleFollowsTheTaskAndIsPutBackAtExit) {
   ASSERT_TRUE(term.WaitFor([&] { return term.title.find("left - Dutybell") != std::string::npos; }));
   // The file's escape byte is shown as its glyph, never sent as a control.
   EXPECT_EQ(term.title.rfind("Mail \xe2\x86\x90]0;evil\xe2\x80\xa2 - 00:04:5", 0), 0u) << term.title;
-  term.Type("\x1b");
-  ASSERT_TRUE(term.WaitFor([&] { return Trim(GridRow(24)) == "Hit a key to continue."; }));
-  term.Type("k");
-  EXPECT_EQ(term.Finish(), 0);
+  EXPECT_EQ(QuitRun(), 0);
   // The title stack: pushed on entering the timer screen, popped on leaving it.
   EXPECT_NE(term.output.find("\x1b[22;0t"), std::string::npos);
   EXPECT_GT(term.output.rfind("\x1b[23;0t"), term.output.rfind("\x1b]0;"));
@@ -330,7 +330,7 @@ TEST_P(SignalTest, TheTerminalIsRestored) {
   }
   if (stage == Stage::kFinalWait) {
     term.Type("\x1b");
-    ASSERT_TRUE(term.WaitFor([&] { return Trim(GridRow(24)) == "Hit a key to continue."; }));
+    ASSERT_TRUE(term.WaitFor([&] { return AtFinalWait(); }));
   }
   term.Signal(sig);
   int expected = 128 + sig;
@@ -339,7 +339,7 @@ TEST_P(SignalTest, TheTerminalIsRestored) {
     // during it, and a key at the final wait.
     expected = stage == Stage::kSummary ? 130 : 0;
     if (stage == Stage::kTimer) {
-      ASSERT_TRUE(term.WaitFor([&] { return Trim(GridRow(24)) == "Hit a key to continue."; }));
+      ASSERT_TRUE(term.WaitFor([&] { return AtFinalWait(); }));
       term.Type("k");
     }
   }
@@ -453,7 +453,7 @@ TEST_F(EndToEndTest, TheAlarmSoundsThreeDescendingTones) {
   ASSERT_TRUE(term.WaitForText("<SPACE> = Acknowledge"));
   term.WaitFor([] { return false; }, 2500);  // two or three alarms
   term.Type(" ");
-  ASSERT_TRUE(term.WaitFor([&] { return Trim(GridRow(24)) == "Hit a key to continue."; }));
+  ASSERT_TRUE(term.WaitFor([&] { return AtFinalWait(); }));
   term.Type("k");
   ASSERT_EQ(term.Finish(), 0);
 

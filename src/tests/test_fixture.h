@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/program.h"
+#include "engine/task_table.h"
+#include "screen/console.h"
 #include "tests/scripted_platform.h"
 
 namespace dutybell {
@@ -26,6 +28,18 @@ class ScriptedTest : public ::testing::Test {
 
   ScriptedPlatform platform;
   TempDir files;
+};
+
+/// The timer screen's start: the 40 x 25 mode, every cell blank, one task loaded.
+class TimerScreenFixture : public ScriptedTest {
+ protected:
+  void SetUp() override {
+    ScriptedTest::SetUp();
+    EnterNarrowMode();
+    ClearVideoMemory();
+    TaskCount = 1;
+  }
+  TaskRecord& task() { return TaskTable[0]; }
 };
 
 /// The text padded with blanks to the width of a row.
