@@ -17,11 +17,9 @@ constexpr int kCtrlC = 3;
 
 String255 TaskLine;
 
-std::string QuotedName() { return "\"" + TaskFileName.ToString() + "\""; }
-
 [[noreturn]] void Abandon() {
   Host().Write("\r\n");
-  FatalError("Task entry abandoned; nothing was added to " + QuotedName() + ".");
+  FatalError("Task entry abandoned; nothing was added to " + QuotedTaskFileName() + ".");
 }
 
 void AppendField(std::string_view text) {
@@ -85,7 +83,7 @@ void AppendTaskInteractive() {
   Host().SetInterruptKey(InterruptKey::kIsAKey);
   ChooseTaskFileName();
   if (!FileExists(TaskFileName)) {
-    FatalError("Task configuration file (" + QuotedName() + ") not found!");
+    TaskFileNotFound();
   }
   WriteText("What is the name of the new task? \r\n");
   WriteText(std::string(39, ' ') + "]\r[");
@@ -139,7 +137,7 @@ void AppendTaskInteractive() {
   lines += "\r\n\r\n";
   std::string error;
   if (!Host().AppendToTextFile(TaskFileName, lines, &error)) {
-    FatalError("The task could not be added to " + QuotedName() + ": " + error);
+    FatalError("The task could not be added to " + QuotedTaskFileName() + ": " + error);
   }
   WriteLine("Done.");
   EndProgram(kExitAppended);

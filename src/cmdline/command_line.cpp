@@ -104,6 +104,12 @@ void ChooseTaskFileName() {
   if (!name.Empty()) TaskFileName = name;
 }
 
+std::string QuotedTaskFileName() { return "\"" + TaskFileName.ToString() + "\""; }
+
+void TaskFileNotFound() {
+  FatalError("Task configuration file (" + QuotedTaskFileName() + ") not found!");
+}
+
 void ShowUsage() {
   WriteLine("Dutybell Usage:   DUTYBELL <switches> <task file> <switches>");
   WriteLine("<task file> defaults to tasks.ini if omitted.  Switches are:");

@@ -2,6 +2,7 @@
 #define DUTYBELL_CMDLINE_COMMAND_LINE_H_
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "text/short_string.h"
@@ -24,6 +25,10 @@ bool SwitchGiven(char letter);
 String255 PlainParam(int16_t n);
 /// TaskFileName becomes the first plain parameter, when there is one.
 void ChooseTaskFileName();
+/// TaskFileName between double quotes, as the messages show it.
+std::string QuotedTaskFileName();
+/// The loader's and the dialogue's message for a task file that cannot be used; does not return.
+[[noreturn]] void TaskFileNotFound();
 /// The six usage lines, then the program ends with exit code 1.
 [[noreturn]] void ShowUsage();
 /// Acts on /?, /a, /v and /c in that order, enters 40-column mode unless only checking, and

@@ -16,13 +16,6 @@ namespace {
 
 bool IsYes(std::string_view field) { return UpperCase(field) == "Y"; }
 
-std::string QuotedName() {
-  std::string quoted = "\"";
-  quoted += TaskFileName.View();
-  quoted += "\"";
-  return quoted;
-}
-
 void WriteLeftOutNote(uint32_t leftOut) {
   if (leftOut == 0) return;
   std::string note = std::to_string(leftOut);
@@ -98,12 +91,12 @@ void LoadTaskFile() {
   const uint8_t todayBit = DayBits[Host().DayOfWeek() % 7];
   ChooseTaskFileName();
   if (!FileExists(TaskFileName)) {
-    FatalError("Task configuration file (" + QuotedName() + ") not found!");
+    TaskFileNotFound();
   }
   std::string error;
   std::unique_ptr<ByteSource> file = Host().OpenForReading(TaskFileName, &error);
   if (!file) {
-    FatalError("Task configuration file (" + QuotedName() + ") could not be read: " + error);
+    FatalError("Task configuration file (" + QuotedTaskFileName() + ") could not be read: " + error);
   }
   LineReader reader(file.get());
   String255 line;
@@ -113,7 +106,7 @@ void LoadTaskFile() {
     LineReader::Result result = reader.ReadLine(&line);
     if (result == LineReader::Result::kEnd) break;
     if (result == LineReader::Result::kError) {
-      FatalError("Task configuration file (" + QuotedName() +
+      FatalError("Task configuration file (" + QuotedTaskFileName() +
                  ") could not be read: " + file->ErrorText());
     }
     ++lineNumber;

@@ -19,6 +19,11 @@
 namespace dutybell {
 namespace {
 
+bool NoColorWanted() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && *value != '\0';
+}
+
 constexpr int kEscapeWaitMs = 25;  // a lone ESC: nothing else followed it within this time
 constexpr int kCtrlC = 3;
 constexpr int kCtrlZ = 26;
@@ -141,8 +146,9 @@ void AppendUtf8Glyph(uint8_t byte, std::string* out) {
 }  // namespace
 
 PosixPlatform::PosixPlatform(int argc, char** argv)
-    : grid_(7),
-      renderer_(std::getenv("NO_COLOR") != nullptr && *std::getenv("NO_COLOR") != '\0'),
+    : noColor_(NoColorWanted()),
+      grid_(7),
+      renderer_(noColor_),
       speaker_(Speaker::ModeFromEnvironment(), [this] {
         Emit("\a");
         Flush();
@@ -201,16 +207,21 @@ PosixPlatform::~PosixPlatform() {
   RestoreTerminal();
 }
 
+void PosixPlatform::ReadWindowSize() {
+  winsize size;
+  if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    renderer_.SetWindowSize(size.ws_col, size.ws_row);
+  }
+}
+
 void PosixPlatform::Flush() {
   if (mode_ == kMode40x25) {
     if (gResized || gResumed) {
+      // The size can only have changed with a resize or while stopped.
       gResized = 0;
       gResumed = 0;
+      ReadWindowSize();
       renderer_.Invalidate();
-    }
-    winsize size;
-    if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-      renderer_.SetWindowSize(size.ws_col, size.ws_row);
     }
     renderer_.Render(grid_.Cells(), &out_);
   }
@@ -247,8 +258,7 @@ void PosixPlatform::Write(std::string_view bytes) {
       if (shownAttribute_ == grid_.StartupAttribute()) {
         Emit("\x1b[0m");
       } else {
-        Renderer::AppendAttribute(shownAttribute_, std::getenv("NO_COLOR") != nullptr, false,
-                                  &out_);
+        Renderer::AppendAttribute(shownAttribute_, noColor_, false, &out_);
       }
     }
     AppendUtf8Glyph(byte, &out_);
@@ -297,6 +307,7 @@ void PosixPlatform::SetTextMode(uint8_t mode) {
     gOnAlternateScreen = 1;
     gTouchedTerminal = 1;
     grid_.SetMode(kMode40x25);
+    ReadWindowSize();
     renderer_.Invalidate();
     mode_ = kMode40x25;
   } else {

@@ -60,6 +60,10 @@ class PosixPlatform : public Platform {
   /// Milliseconds until the pending ESC counts as a key of its own, or -1.
   int EscapeTimeout() const;
 
+  /// The terminal's size for the renderer (80 x 25 when it cannot be asked).
+  void ReadWindowSize();
+
+  const bool noColor_;
   std::string commandLine_;
   int outFd_ = 1;
   bool outIsTty_ = false;
