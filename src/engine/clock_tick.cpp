@@ -20,9 +20,7 @@ void ClockTick() {
     // With no task loaded the one pass of the run works on the blank slot 0; it stays silent.
     SoundAlarm();
   }
-  DrawCurrentTask();
-  DrawStatistics();
-  DrawWindowTitle();
+  DrawTaskPanels();
 }
 
 }  // namespace dutybell

@@ -24,16 +24,24 @@ void FatalError(std::string_view message) {
   EndProgram(kExitFailed);
 }
 
-void MainLoopPass() {
+bool MainLoopPass() {
   ClockTick();
   DrawActionBar();
-  ApplyCommand(ReadCommand());
+  const Command command = ReadCommand();
+  ApplyCommand(command);
+  return command != Command::CmdNone;
 }
 
 void RunMainLoop() {
   for (;;) {
-    MainLoopPass();
+    const bool tookCommand = MainLoopPass();
     if (QuitRequested) break;
+    if (tookCommand) {
+      // The key's whole effect belongs in the frame it makes: the panels now, and the action
+      // bar in the pass that follows at once, as a loop that never waits would give it.
+      DrawTaskPanels();
+      continue;
+    }
     // Nothing can change before a key arrives or the seconds value moves on, so wait for
     // either instead of passing again at once.
     Host().IdleUntilKeyOrNextSecond();

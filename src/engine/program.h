@@ -19,8 +19,8 @@ int RunProgram();
 /// program with kExitFailed.
 [[noreturn]] void FatalError(std::string_view message);
 
-/// One pass of the main loop: tick, action bar, at most one key.
-void MainLoopPass();
+/// One pass of the main loop: tick, action bar, at most one key. True when a key gave a command.
+bool MainLoopPass();
 /// Passes until QuitRequested, idling between them.
 void RunMainLoop();
 /// "Hit a key to continue." on row 24, the key wait, the restored mode and the final report.

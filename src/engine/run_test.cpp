@@ -128,6 +128,21 @@ TEST_F(RunTest, PauseBlinksTheActionBarAndSilencesTheAlarm) {
   EXPECT_EQ(Row(5), "Not all tasks were completed!" + std::string(51, ' '));
 }
 
+// The frame a key makes shows all of its effect: the next task in the panel and its keys in
+// the action bar, before the clock moves on.
+TEST_F(RunTest, AKeysWholeEffectIsInTheFrameItMakes) {
+  platform.AddKey(1, 'x');
+  platform.AddKey(3, 's');
+  platform.AddKey(5, 27);
+  platform.AddKey(6, 'k');
+  CaptureAt(3);
+  ASSERT_EQ(RunOn("First|127|5|5|n|y|n\r\nSecond|127|5|6|y|n|n\r\n"), 0);
+  EXPECT_EQ(snapshot.rows[2], Padded("                 Second"));
+  EXPECT_EQ(snapshot.rows[4], Padded("    ...which has 00:05:00 remaining."));
+  EXPECT_EQ(snapshot.rows[23], Padded("  (P)ause\xb3(E)xtend"));
+  EXPECT_EQ(ElapsedSeconds, 5);  // no second counted for the key's frame
+}
+
 TEST_F(RunTest, AnEmptyTableEndsAfterOnePass) {
   platform.AddKey(1, 'x');
   platform.AddKey(2, 'k');

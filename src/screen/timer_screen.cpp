@@ -155,6 +155,12 @@ void DrawActionBar() {
   SetColor(7);
 }
 
+void DrawTaskPanels() {
+  DrawCurrentTask();
+  DrawStatistics();
+  DrawWindowTitle();
+}
+
 void DrawWindowTitle() {
   const TaskRecord& task = TaskTable[CurrentTask];
   String255 title(task.Name);

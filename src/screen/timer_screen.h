@@ -33,6 +33,8 @@ void DrawStatistics();
 void DrawActionBar();
 /// The terminal's title: the current task and its time left.
 void DrawWindowTitle();
+/// What a tick redraws: the current task, the statistics and the title.
+void DrawTaskPanels();
 
 }  // namespace dutybell
 

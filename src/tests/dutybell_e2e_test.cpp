@@ -37,6 +37,16 @@ const std::string kRule40 = [] {
 // Colour indices as the terminal sees them (ANSI order, bright ones from 8).
 constexpr int kGrey = 7, kDarkGrey = 8, kYellow = 11, kLightCyan = 14, kWhite = 15;
 
+/// The number of threads the process runs.
+int Threads(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  }
+  return -1;
+}
+
 class EndToEndTest : public ::testing::Test {
  protected:
   void Start(std::vector<std::string> args, std::vector<std::string> env = kFixedDate) {
@@ -452,8 +462,11 @@ TEST_F(EndToEndTest, TheAlarmSoundsThreeDescendingTones) {
   term.Type("x");
   ASSERT_TRUE(term.WaitForText("<SPACE> = Acknowledge"));
   term.WaitFor([] { return false; }, 2500);  // two or three alarms
+  EXPECT_GT(Threads(term.Pid()), 1);  // the audio device's own
   term.Type(" ");
   ASSERT_TRUE(term.WaitFor([&] { return AtFinalWait(); }));
+  // Quiet for a few seconds, the device is closed: a quiet day costs what it did before.
+  EXPECT_TRUE(term.WaitFor([&] { return Threads(term.Pid()) == 1; }, 6000));
   term.Type("k");
   ASSERT_EQ(term.Finish(), 0);
 

@@ -130,10 +130,14 @@ int64_t MonotonicMs() {
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// The precise wall clock, the one the idle's deadline is set by: time() reads the kernel's
+// coarse clock, which turns to the next second some milliseconds late, so a wake just after
+// the second would still see the old one.
 tm LocalNow() {
-  time_t now = time(nullptr);
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
   tm local = {};
-  localtime_r(&now, &local);
+  localtime_r(&now.tv_sec, &local);
   return local;
 }
 
@@ -353,7 +357,11 @@ void PosixPlatform::PumpInput(int timeoutMs) {
   if (gWakeRead >= 0) fds[count++] = {gWakeRead, POLLIN, 0};
   const int inputAt = count;
   if (!inputEnded_) fds[count++] = {STDIN_FILENO, POLLIN, 0};
+  // A quiet audio device is closed in whatever wait the program is in.
+  const int closeIn = speaker_.MsUntilQuietClose(MonotonicMs());
+  if (closeIn >= 0 && (timeoutMs < 0 || closeIn < timeoutMs)) timeoutMs = closeIn;
   int ready = poll(fds, static_cast<nfds_t>(count), timeoutMs);
+  speaker_.CloseWhenQuiet(MonotonicMs());
   if (ready > 0 && gWakeRead >= 0 && (fds[0].revents & POLLIN)) {
     char drain[64];
     while (read(gWakeRead, drain, sizeof drain) > 0) {

@@ -7,15 +7,22 @@
 
 namespace dutybell {
 
+struct SdlAudio;
+
 /// An audio device driven as a PC speaker: a square wave of the last tone's frequency until the
-/// tone is turned off. The device opens on the first tone and stays open. Without a device, or
-/// in bell mode, each run of tones rings the terminal bell once.
+/// tone is turned off. The audio library is loaded, and the device opened, for the first tone;
+/// the device is closed again once the alarm has been quiet for a while, so a quiet day costs
+/// nothing. Without the library or a device, or in bell mode, each run of tones rings the
+/// terminal bell once.
 class Speaker {
  public:
   enum class Mode { kAuto, kBell, kOff };
 
   /// `mode` from DUTYBELL_SOUND (auto, bell or off); anything else is auto.
   static Mode ModeFromEnvironment();
+
+  /// How long the alarm stays quiet before the device is closed.
+  static constexpr int64_t kCloseAfterMs = 3000;
 
   Speaker(Mode mode, std::function<void()> ringBell);
   ~Speaker();
@@ -24,9 +31,12 @@ class Speaker {
 
   void Tone(unsigned hertz);
   void NoTone();
+  /// Closes the device when it has been quiet for kCloseAfterMs by now (a monotonic time).
+  void CloseWhenQuiet(int64_t nowMs);
+  /// Milliseconds from now until CloseWhenQuiet would close the device, or -1.
+  int MsUntilQuietClose(int64_t nowMs) const;
   /// Closes the device; a later tone opens it again.
   void Close();
-  bool DeviceOpen() const { return device_ != 0; }
 
   /// The sample rate asked of the device.
   static constexpr int kSampleRate = 48000;
@@ -37,10 +47,11 @@ class Speaker {
 
   Mode mode_;
   std::function<void()> ringBell_;
+  const SdlAudio* sdl_ = nullptr;
   uint32_t device_ = 0;
   bool failed_ = false;
   bool sounding_ = false;
-  int savedStderr_ = -1;
+  int64_t quietSince_ = 0;
   std::atomic<unsigned> frequency_{0};
   double phase_ = 0;  // touched only by the audio thread
 };
