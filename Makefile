@@ -21,7 +21,10 @@ bench: setup
 	cmake -S . -B $(BUILD)/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUTYBELL_TESTS=OFF -DDUTYBELL_BENCH=ON >/dev/null
 	cmake --build $(BUILD)/bench
 	./$(BUILD)/bench/dutybell_bench
+	./$(BUILD)/bench/terminal_bench --seconds $(BENCH_SECONDS)
 
+# The terminal benchmark's pace and idle spans; 600 for the full pace run.
+BENCH_SECONDS ?= 60
 FUZZ_SECONDS ?= 60
 FUZZERS = loader text keys append
 

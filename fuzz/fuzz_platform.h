@@ -17,7 +17,7 @@ class FuzzPlatform : public ScriptedPlatform {
   void Write(std::string_view bytes) override {
     if (screen.Mode() == 1) screen.Write(bytes);
   }
-  bool FileTest(std::string_view) override { return true; }
+  FileCheck CheckFile(std::string_view, FileUse) override { return {}; }
   std::unique_ptr<ByteSource> OpenForReading(std::string_view, std::string*) override {
     return std::make_unique<Memory>(file);
   }

@@ -14,6 +14,8 @@ namespace dutybell {
 namespace {
 
 constexpr int kCtrlC = 3;
+constexpr int32_t kAllDays = 127;     // every day of the week; bit 7 is no day
+constexpr int32_t kMaxMinutes = 65535;  // what a task line's minutes hold, and a task can run
 
 String255 TaskLine;
 
@@ -33,11 +35,26 @@ ShortString<126> ReadReplyLine() {
   return line;
 }
 
+/// A name or a comment: the field delimiter would end the field where the user did not, so it
+/// is refused. `prompt` is written again after the hint.
+ShortString<126> ReadTextReply(std::string_view prompt) {
+  ShortString<126> line;
+  auto hint = [prompt] {
+    WriteText("\r\n(The ");
+    WriteText(std::string_view(&FieldDelimiter, 1));
+    WriteLine(" separates a task's fields, so it cannot be part of the answer.)");
+    WriteText(prompt);
+  };
+  if (ReadInputLine(&line, FieldDelimiter, hint) != InputResult::kLine) Abandon();
+  return line;
+}
+
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-/// One integer from typed lines: blank lines are passed over, the first word is the number, and
-/// a word that is not a number asks again.
-int32_t ReadNumberReply() {
+/// One integer from `low` to `high` from typed lines: blank lines are passed over, the first
+/// word is the number, and a word that is not a number, or a number out of the range the field
+/// can hold, asks again.
+int32_t ReadNumberReply(int32_t low, int32_t high) {
   for (;;) {
     ShortString<126> line = ReadReplyLine();
     std::string_view text = line;
@@ -47,8 +64,10 @@ int32_t ReadNumberReply() {
     std::size_t end = start;
     while (end < text.size() && !IsBlank(text[end])) ++end;
     int32_t value = 0;
-    if (ParseInteger(text.substr(start, end - start), &value)) return value;
-    WriteText("Please type a whole number, such as 30 or $1E: ");
+    const bool number = ParseInteger(text.substr(start, end - start), &value);
+    if (number && value >= low && value <= high) return value;
+    WriteText("Please type a whole number from " + std::to_string(low) + " to " +
+              std::to_string(high) + ", such as 30 or $1E: ");
   }
 }
 
@@ -82,12 +101,11 @@ bool AskYesNo() {
 void AppendTaskInteractive() {
   Host().SetInterruptKey(InterruptKey::kIsAKey);
   ChooseTaskFileName();
-  if (!FileExists(TaskFileName)) {
-    TaskFileNotFound();
-  }
+  RequireTaskFile(FileUse::kAppend);
   WriteText("What is the name of the new task? \r\n");
-  WriteText(std::string(39, ' ') + "]\r[");
-  ShortString<38> name = ReadReplyLine();
+  const std::string namePrompt = std::string(39, ' ') + "]\r[";
+  WriteText(namePrompt);
+  ShortString<38> name = ReadTextReply(namePrompt);
   TaskLine.Assign(name);
   TaskLine.Append(FieldDelimiter);
 
@@ -95,11 +113,11 @@ void AppendTaskInteractive() {
   WriteLine("   ~~~~     ~~~~");
   for (uint8_t value : {1, 2, 4, 8, 16, 32, 64, 127, 65, 62, 42, 20}) ShowDaysRow(value);
   WriteText("On what days should this task should run?  (enter numeric bitfield value) ");
-  const uint8_t days = static_cast<uint8_t>(ReadNumberReply());
+  const uint8_t days = static_cast<uint8_t>(ReadNumberReply(0, kAllDays));
   AppendField(IntToStr(days));
 
   WriteText("What's the minimum number of minutes to spend on this task? ");
-  const uint16_t minimum = static_cast<uint16_t>(ReadNumberReply());
+  const uint16_t minimum = static_cast<uint16_t>(ReadNumberReply(0, kMaxMinutes));
   AppendField(IntToStr(minimum));
 
   WriteLine("Is this task: ");
@@ -115,7 +133,7 @@ void AppendTaskInteractive() {
   uint16_t maximum = minimum;
   if (extendable) {
     WriteText("How many minutes can this task be extended to? ");
-    maximum = static_cast<uint16_t>(ReadNumberReply());
+    maximum = static_cast<uint16_t>(ReadNumberReply(0, kMaxMinutes));
   }
   AppendField(IntToStr(maximum));
   AppendField(pausable ? "y" : "n");
@@ -123,7 +141,7 @@ void AppendTaskInteractive() {
   AppendField(deferrable ? "y" : "n");
 
   WriteLine("Enter a comment for this task (127 chars maximum) or <ENTER> for none:");
-  ShortString<199> comment = ReadReplyLine();
+  ShortString<199> comment = ReadTextReply("");
   TaskLine.Append(comment);
 
   WriteLine("Adding this task to " + TaskFileName.ToString() + ":");
@@ -136,7 +154,10 @@ void AppendTaskInteractive() {
   lines += TaskLine.View();
   lines += "\r\n\r\n";
   std::string error;
-  if (!Host().AppendToTextFile(TaskFileName, lines, &error)) {
+  auto waiting = [] {
+    WriteLine("Another program is writing to " + QuotedTaskFileName() + "; waiting for it...");
+  };
+  if (!Host().AppendToTextFile(TaskFileName, lines, &error, waiting)) {
     FatalError("The task could not be added to " + QuotedTaskFileName() + ": " + error);
   }
   WriteLine("Done.");

@@ -73,8 +73,6 @@ TEST_F(AppendTaskTest, RepliesAndTheLinesTheyGive) {
       {"Quick\r2\r5\rnnnn\r", "# -M-----\r\nQuick|2|5|5|n|n|n|\r\n\r\n"},
       {"\r127\r1\r\x1b\r\x00z\r"s, "# SMTWTFS\r\n|127|1|1|n|n|n|\r\n\r\n"},
       {"T\r0\r1\rnnny1\r\r", "# -------\r\nT|0|1|1|n|n|n|\r\n\r\n"},
-      {"T\r200\r1\rnnnn\r", "# ---W--S\r\nT|200|1|1|n|n|n|\r\n\r\n"},
-      {"T\r300\r-1\rnnnn\r", "# --TW-F-\r\nT|44|65535|65535|n|n|n|\r\n\r\n"},
       {"T\r$3E\r +7 extra\rnnnn\r", "# -MTWTF-\r\nT|62|7|7|n|n|n|\r\n\r\n"},
       // Blank lines before a number are passed over; the question is not asked again.
       {"T\r\r  \r8\r5\rnnnn\r", "# ---W---\r\nT|8|5|5|n|n|n|\r\n\r\n"},
@@ -84,7 +82,8 @@ TEST_F(AppendTaskTest, RepliesAndTheLinesTheyGive) {
        "# ---W---\r\n" + std::string(38, 'n') + "|8|5|5|n|n|n|\r\n\r\n"},
       {"T\r8\r5\rnnnn" + std::string(130, 'c') + "\r",
        "# ---W---\r\nT|8|5|5|n|n|n|" + std::string(126, 'c') + "\r\n\r\n"},
-      {"a|b\r8\r5\rnnnn|x\r", "# ---W---\r\na|b|8|5|5|n|n|n||x\r\n\r\n"},
+      // The field delimiter is refused in a name and a comment.
+      {"a|b\r8\r5\rnnnn|x\r", "# ---W---\r\nab|8|5|5|n|n|n|x\r\n\r\n"},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -96,9 +95,32 @@ TEST_F(AppendTaskTest, RepliesAndTheLinesTheyGive) {
 TEST_F(AppendTaskTest, ANumberThatIsNotANumberIsAskedAgain) {
   EXPECT_EQ(Append("", "T\rtwelve\r12x\r12\r5\rnnnn\r"), 2);
   EXPECT_EQ(File(), "# --TW---\r\nT|12|5|5|n|n|n|\r\n\r\n");
-  std::string hint = "Please type a whole number, such as 30 or $1E: ";
+  std::string hint = "Please type a whole number from 0 to 127, such as 30 or $1E: ";
   EXPECT_NE(platform.output.find("value) twelve\r\n" + hint + "12x\r\n" + hint + "12\r\n"),
             std::string::npos);
+}
+
+// A number the field cannot hold would be written as another one: asked again instead.
+TEST_F(AppendTaskTest, ANumberOutOfItsRangeIsAskedAgain) {
+  EXPECT_EQ(Append("", "T\r300\r-5\r$80\r127\r70000\r-1\r65535\rnnny65536\r90\r\r"), 2);
+  EXPECT_EQ(File(), "# SMTWTFS\r\nT|127|65535|90|n|n|n|\r\n\r\n");
+  const std::string days = "Please type a whole number from 0 to 127, such as 30 or $1E: ";
+  const std::string minutes = "Please type a whole number from 0 to 65535, such as 30 or $1E: ";
+  EXPECT_NE(platform.output.find("300\r\n" + days + "-5\r\n" + days + "$80\r\n" + days +
+                                 "127\r\n"),
+            std::string::npos);
+  EXPECT_NE(platform.output.find("70000\r\n" + minutes + "-1\r\n" + minutes + "65535\r\n"),
+            std::string::npos);
+  EXPECT_NE(platform.output.find("65536\r\n" + minutes + "90\r\n"), std::string::npos);
+}
+
+TEST_F(AppendTaskTest, TheFieldDelimiterIsRefusedWithAHint) {
+  EXPECT_EQ(Append("", "Re|ad\r8\r5\rnnnnA|B\r"), 2);
+  EXPECT_EQ(File(), "# ---W---\r\nRead|8|5|5|n|n|n|AB\r\n\r\n");
+  const std::string hint = "\r\n(The | separates a task's fields, so it cannot be part of the answer.)\r\n";
+  EXPECT_NE(platform.output.find("[Re" + hint + std::string(39, ' ') + "]\r[Read\r\n"),
+            std::string::npos);
+  EXPECT_NE(platform.output.find("none:\r\nA" + hint + "AB\r\n"), std::string::npos);
 }
 
 TEST_F(AppendTaskTest, TheFileIsMendedAtItsEnd) {
@@ -150,13 +172,17 @@ TEST_F(AppendTaskTest, AFileThatCannotBeWrittenIsLeftAsItWas) {
   chmod(path.c_str(), 0444);
   platform.commandLine = "/a " + path;
   EXPECT_EQ(RunScripted(platform), 3);
-  EXPECT_EQ(platform.output, "Task configuration file (\"" + path + "\") not found!\r\n");
+  EXPECT_EQ(platform.output,
+            "Task configuration file (\"" + path + "\") cannot be written: Permission denied\r\n");
 
-  // A directory is no task file.
-  SetUp();
-  platform.commandLine = "/a " + files.Path("");
-  EXPECT_EQ(RunScripted(platform), 3);
-  EXPECT_NE(platform.output.find(") not found!\r\n"), std::string::npos);
+  // What is no regular file is refused before anything is asked.
+  for (const std::string& odd : {files.Path(""), std::string("/dev/null")}) {
+    SetUp();
+    platform.commandLine = "/a " + odd;
+    EXPECT_EQ(RunScripted(platform), 3);
+    EXPECT_EQ(platform.output.find("What is the name"), std::string::npos) << odd;
+    EXPECT_NE(platform.output.find(") cannot be written: "), std::string::npos) << odd;
+  }
 
   // Removed during the dialogue.
   SetUp();
@@ -169,27 +195,36 @@ TEST_F(AppendTaskTest, AFileThatCannotBeWrittenIsLeftAsItWas) {
             std::string::npos);
   EXPECT_EQ(platform.output.find("Done."), std::string::npos);
 
-  // A write that fails part-way: the file may grow no further.
-  SetUp();
-  struct sigaction ignore = {}, old = {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &old);
-  rlimit saved;
-  getrlimit(RLIMIT_FSIZE, &saved);
-  platform.onReadKey = [&](int n) {
-    if (n == 1) {
-      rlimit low = saved;
-      low.rlim_cur = before.size() + 3;
-      setrlimit(RLIMIT_FSIZE, &low);
-    }
-  };
-  int code = Append(before, "Q\r8\r5\rnnnn\r");
-  setrlimit(RLIMIT_FSIZE, &saved);
-  sigaction(SIGXFSZ, &old, nullptr);
-  EXPECT_EQ(code, 3);
-  EXPECT_EQ(File(), before);
-  EXPECT_NE(platform.output.find("The task could not be added to \"" + path + "\": File too large"),
-            std::string::npos);
+  // A write that fails part-way: the file may grow no further, or may not even be written up
+  // to its present end, where the bytes after a mark stand.
+  struct Limit {
+    std::string before;
+    std::size_t limit;
+  } limits[] = {{before, before.size() + 3},
+                {before + std::string(20, 'j'), before.size() + 10}};
+  for (const Limit& l : limits) {
+    SetUp();
+    struct sigaction ignore = {}, old = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old);
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    platform.onReadKey = [&](int n) {
+      if (n == 1) {
+        rlimit low = saved;
+        low.rlim_cur = l.limit;
+        setrlimit(RLIMIT_FSIZE, &low);
+      }
+    };
+    int code = Append(l.before, "Q\r8\r5\rnnnn\r");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &old, nullptr);
+    EXPECT_EQ(code, 3);
+    EXPECT_EQ(File(), l.before);
+    EXPECT_NE(
+        platform.output.find("The task could not be added to \"" + path + "\": File too large"),
+        std::string::npos);
+  }
 }
 
 TEST(DaysToLettersTest, SevenCharactersAndNoEighthDay) {

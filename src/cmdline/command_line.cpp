@@ -106,8 +106,20 @@ void ChooseTaskFileName() {
 
 std::string QuotedTaskFileName() { return "\"" + TaskFileName.ToString() + "\""; }
 
-void TaskFileNotFound() {
-  FatalError("Task configuration file (" + QuotedTaskFileName() + ") not found!");
+void RequireTaskFile(FileUse use) {
+  const FileCheck check = Host().CheckFile(TaskFileName, use);
+  const std::string file = "Task configuration file (" + QuotedTaskFileName() + ")";
+  switch (check.status) {
+    case FileCheck::Status::kUsable:
+      return;
+    case FileCheck::Status::kMissing:
+      FatalError(file + " not found!\r\nTo start one, copy the example (" DUTYBELL_EXAMPLE_TASKS
+                        ") or create an empty file, then add tasks with: dutybell /a " +
+                 TaskFileName.ToString());
+    case FileCheck::Status::kUnusable:
+      FatalError(file + (use == FileUse::kRead ? " cannot be read: " : " cannot be written: ") +
+                 check.reason);
+  }
 }
 
 void ShowUsage() {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
 #include "text/short_string.h"
 
 namespace dutybell {
@@ -27,8 +28,9 @@ String255 PlainParam(int16_t n);
 void ChooseTaskFileName();
 /// TaskFileName between double quotes, as the messages show it.
 std::string QuotedTaskFileName();
-/// The loader's and the dialogue's message for a task file that cannot be used; does not return.
-[[noreturn]] void TaskFileNotFound();
+/// Returns when the task file can serve `use`; otherwise ends the program through FatalError,
+/// saying why (a missing file with how to start one).
+void RequireTaskFile(FileUse use);
 /// The six usage lines, then the program ends with exit code 1.
 [[noreturn]] void ShowUsage();
 /// Acts on /?, /a, /v and /c in that order, enters 40-column mode unless only checking, and

@@ -18,7 +18,8 @@ void EraseLast(ShortString<126>* line) {
 
 }  // namespace
 
-InputResult ReadInputLine(ShortString<126>* line) {
+InputResult ReadInputLine(ShortString<126>* line, char refused,
+                          const std::function<void()>& onRefused) {
   line->Clear();
   for (;;) {
     int key = Host().ReadKey();
@@ -31,6 +32,9 @@ InputResult ReadInputLine(ShortString<126>* line) {
     }
     if (key == kBackspace || key == kDelete) {
       if (!line->Empty()) EraseLast(line);
+    } else if (refused != '\0' && key == static_cast<uint8_t>(refused)) {
+      if (onRefused) onRefused();
+      Host().Write(*line);
     } else if (key == kEscape) {
       while (!line->Empty()) EraseLast(line);
     } else if (key >= 32 && line->Length() < ShortString<126>::Capacity()) {

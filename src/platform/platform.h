@@ -2,6 +2,7 @@
 #define DUTYBELL_PLATFORM_PLATFORM_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +24,16 @@ enum class InterruptKey : uint8_t {
   kEndsProgram,   // the terminal is restored and the program ends with code 130
   kActsAsEscape,  // delivered as ESC (27): the run ends as by its quit key
   kIsAKey,        // delivered as code 3, for the caller to judge
+};
+
+/// What the program is about to do with a file.
+enum class FileUse : uint8_t { kRead, kAppend };
+
+/// Whether a file can serve a use, and why not.
+struct FileCheck {
+  enum class Status : uint8_t { kUsable, kMissing, kUnusable };
+  Status status = Status::kUsable;
+  std::string reason;  // for kUnusable, as the system puts it
 };
 
 /// ReadKey's result when standard input has ended.
@@ -71,16 +82,17 @@ class Platform {
   virtual void Delay(unsigned milliseconds) = 0;
 
   // Files.
-  /// Opens the file for reading and writing and closes it; true on success.
-  virtual bool FileTest(std::string_view name) = 0;
+  /// Whether the file exists and can be used so: read (a regular file or a FIFO) or appended
+  /// to (a regular file that may be written).
+  virtual FileCheck CheckFile(std::string_view name, FileUse use) = 0;
   /// Null on failure, with the reason in `error`.
   virtual std::unique_ptr<ByteSource> OpenForReading(std::string_view name,
                                                      std::string* error) = 0;
-  /// Appends `bytes` to the text file: first cuts it at a code 26 among its last 128 bytes and
-  /// ends an unended last line with CR LF. On failure the file is left as it was and `error`
-  /// says why.
-  virtual bool AppendToTextFile(std::string_view name, std::string_view bytes,
-                                std::string* error) = 0;
+  /// Appends `bytes` to the text file under its lock (see text_append.h for the rules): on
+  /// failure the file is left as it was and `error` says why. `waiting` is called once when
+  /// another program holds the lock.
+  virtual bool AppendToTextFile(std::string_view name, std::string_view bytes, std::string* error,
+                                const std::function<void()>& waiting) = 0;
 
   // Process.
   /// The parameters after the program's name, as one text.

@@ -90,9 +90,7 @@ String255 WrapText(std::string_view original) {
 void LoadTaskFile() {
   const uint8_t todayBit = DayBits[Host().DayOfWeek() % 7];
   ChooseTaskFileName();
-  if (!FileExists(TaskFileName)) {
-    TaskFileNotFound();
-  }
+  RequireTaskFile(FileUse::kRead);
   std::string error;
   std::unique_ptr<ByteSource> file = Host().OpenForReading(TaskFileName, &error);
   if (!file) {

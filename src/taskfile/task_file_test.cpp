@@ -1,6 +1,7 @@
 #include "taskfile/task_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -202,7 +203,27 @@ TEST_F(TaskFileTest, MissingFileAndReadErrorEndWithCode3) {
   SetUp();
   platform.commandLine = "/c";  // the default name, in the current directory
   EXPECT_EQ(RunScripted(platform), 3);
-  EXPECT_EQ(platform.output, "Task configuration file (\"tasks.ini\") not found!\r\n");
+  EXPECT_EQ(platform.output,
+            "Task configuration file (\"tasks.ini\") not found!\r\n"
+            "To start one, copy the example (" DUTYBELL_EXAMPLE_TASKS
+            ") or create an empty file, then add tasks with: dutybell /a tasks.ini\r\n");
+
+  // A file that is there but cannot be read says why.
+  SetUp();
+  const std::string locked = files.Write("locked.ini", "A|127|1|1\r\n");
+  chmod(locked.c_str(), 0);
+  platform.commandLine = locked + " /c";
+  if (geteuid() != 0) {  // root reads it all the same
+    EXPECT_EQ(RunScripted(platform), 3);
+    EXPECT_EQ(platform.output, "Task configuration file (\"" + locked +
+                                   "\") cannot be read: Permission denied\r\n");
+  }
+  // Read-only is enough for a run and a check.
+  SetUp();
+  const std::string readOnly = files.Write("ro.ini", "A|127|1|1\r\n");
+  chmod(readOnly.c_str(), 0444);
+  platform.commandLine = readOnly + " /c";
+  EXPECT_EQ(RunScripted(platform), 0);
 
   SetUp();
   platform.readFailsAfter = 10;
@@ -253,10 +274,10 @@ TEST_F(OddFileTest, NoLineEndAtAll) {
   EXPECT_EQ(TaskTable[0].Name.ToString(), "One");
 }
 
-TEST_F(OddFileTest, DevNullAndAFifo) {
-  EXPECT_EQ(Check("/dev/null"), 0);
-  EXPECT_EQ(TaskCount, 0);
-  EXPECT_EQ(platform.output, "");
+TEST_F(OddFileTest, ADeviceIsRefusedAndAFifoIsRead) {
+  EXPECT_EQ(Check("/dev/zero"), 3);  // read, it would never end
+  EXPECT_EQ(platform.output,
+            "Task configuration file (\"/dev/zero\") cannot be read: it is not a regular file\r\n");
 
   SetUp();
   const std::string fifo = files.Path("fifo.ini");

@@ -449,6 +449,62 @@ TEST(AppendKillTest, AKillAtAnyMomentLeavesTheOldTasksAndAllOrNoneOfTheNew) {
   }
 }
 
+/// The wall clock, as the user's watch reads it.
+double WallSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// On the real clock: every change of the seconds value counts one second, shown in the second
+// it counts; a key shows its effect before the clock moves on.
+TEST_F(EndToEndTest, OnTheRealClockEverySecondCountsAndAKeyShowsAtOnce) {
+  files.Write("tasks.ini", "Long|127|600|600|y|n|n\r\n");
+  Start({"tasks.ini"}, {"DUTYBELL_SOUND=off"});
+  ASSERT_TRUE(term.WaitForText("Hit a key to continue."));
+  term.Type("x");
+  auto shownElapsed = [&] {
+    const std::string row = Trim(GridRow(15));
+    const std::string prefix = "Total time elapsed: ";
+    if (row.rfind(prefix, 0) != 0 || row.size() != prefix.size() + 8) return -1;
+    const std::string hms = row.substr(prefix.size());
+    return std::stoi(hms.substr(0, 2)) * 3600 + std::stoi(hms.substr(3, 2)) * 60 +
+           std::stoi(hms.substr(6, 2));
+  };
+  ASSERT_TRUE(term.WaitFor([&] { return shownElapsed() == 1; }));
+  const long firstSecond = static_cast<long>(WallSeconds());
+  int last = 1;
+  std::vector<std::string> wrong;
+  bool paused = false;
+  while (WallSeconds() < static_cast<double>(firstSecond) + 15.5) {
+    term.WaitFor([&] { return shownElapsed() != last; }, 100);
+    const double seen = WallSeconds();
+    const int shown = shownElapsed();
+    if (shown != last) {
+      const long count = 1 + static_cast<long>(seen) - firstSecond;
+      if (shown != count) {
+        wrong.push_back(std::to_string(shown) + " shown in wall-clock second " +
+                        std::to_string(count));
+      }
+      last = shown;
+    }
+    // Once, a fifth of a second into a second: P and its effect before that second ends.
+    if (!paused && seen - static_cast<double>(static_cast<long>(seen)) > 0.2 &&
+        seen > static_cast<double>(firstSecond) + 5) {
+      paused = true;
+      const long typedIn = static_cast<long>(WallSeconds());
+      term.Type("p");
+      ASSERT_TRUE(term.WaitFor([&] { return Trim(GridRow(24)) == "un(P)ause"; }, 2000));
+      EXPECT_EQ(static_cast<long>(WallSeconds()), typedIn) << "un(P)ause came a second late";
+      term.Type("p");
+    }
+  }
+  EXPECT_TRUE(paused);
+  EXPECT_GE(last, 15);
+  EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+  EXPECT_EQ(QuitRun(), 0);
+}
+
 // The alarm, recorded through SDL's disk audio driver.
 TEST_F(EndToEndTest, TheAlarmSoundsThreeDescendingTones) {
   files.Write("tasks.ini", "Due|127|0|0|n|n|n\r\n");

@@ -76,7 +76,9 @@ void ScriptedPlatform::IdleUntilKeyOrNextSecond() {
   ++now;
 }
 
-bool ScriptedPlatform::FileTest(std::string_view name) { return PosixFileTest(name); }
+FileCheck ScriptedPlatform::CheckFile(std::string_view name, FileUse use) {
+  return PosixCheckFile(name, use);
+}
 
 namespace {
 
@@ -110,8 +112,8 @@ std::unique_ptr<ByteSource> ScriptedPlatform::OpenForReading(std::string_view na
 }
 
 bool ScriptedPlatform::AppendToTextFile(std::string_view name, std::string_view bytes,
-                                        std::string* error) {
-  return PosixAppendToTextFile(name, bytes, error);
+                                        std::string* error, const std::function<void()>& waiting) {
+  return PosixAppendToTextFile(name, bytes, error, waiting);
 }
 
 int RunScripted(ScriptedPlatform& platform) {

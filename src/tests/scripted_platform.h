@@ -90,10 +90,10 @@ class ScriptedPlatform : public Platform {
   void Tone(unsigned hertz) override { sounds.push_back({SoundKind::kTone, hertz, now}); }
   void NoTone() override { sounds.push_back({SoundKind::kNoTone, 0, now}); }
   void Delay(unsigned ms) override { sounds.push_back({SoundKind::kDelay, ms, now}); }
-  bool FileTest(std::string_view name) override;
+  FileCheck CheckFile(std::string_view name, FileUse use) override;
   std::unique_ptr<ByteSource> OpenForReading(std::string_view name, std::string* error) override;
-  bool AppendToTextFile(std::string_view name, std::string_view bytes,
-                        std::string* error) override;
+  bool AppendToTextFile(std::string_view name, std::string_view bytes, std::string* error,
+                        const std::function<void()>& waiting) override;
   std::string_view CommandLine() const override { return commandLine; }
   [[noreturn]] void EndProgram(int code) override { throw ProgramEnded{code}; }
 };

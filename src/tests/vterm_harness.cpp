@@ -122,15 +122,15 @@ void Terminal::Resize(int cols, int rows) {
   ioctl(master_, TIOCSWINSZ, &size);
 }
 
-void Terminal::Pump(int ms) {
+bool Terminal::Pump(int ms) {
   pollfd fd = {master_, POLLIN, 0};
-  if (poll(&fd, 1, ms) <= 0) return;
+  if (poll(&fd, 1, ms) <= 0) return false;
   char buffer[8192];
   ssize_t n = read(master_, buffer, sizeof buffer);
-  if (n > 0) {
-    output.append(buffer, static_cast<size_t>(n));
-    vterm_input_write(vt_, buffer, static_cast<size_t>(n));
-  }
+  if (n <= 0) return false;
+  output.append(buffer, static_cast<size_t>(n));
+  vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+  return true;
 }
 
 bool Terminal::WaitFor(const std::function<bool()>& condition, int ms) {

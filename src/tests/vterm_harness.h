@@ -32,6 +32,10 @@ class Terminal {
   void Type(const std::string& bytes);
   void Signal(int sig);
   void Resize(int cols, int rows);
+  /// Reads what the program wrote, waiting at most `ms` for it; true when something came.
+  bool Pump(int ms);
+  /// The terminal's side of the pseudo-terminal, to wait on beside others.
+  int Fd() const { return master_; }
   /// Reads output until the condition holds or `ms` pass; true when it held.
   bool WaitFor(const std::function<bool()>& condition, int ms = 5000);
   bool WaitForText(const std::string& text, int ms = 5000);
@@ -53,8 +57,6 @@ class Terminal {
   std::string output;  // every byte the program sent
 
  private:
-  void Pump(int ms);
-
   int cols_;
   int rows_;
   VTerm* vt_;

@@ -95,9 +95,5 @@ String255 UpperCase(std::string_view text) {
   return result;
 }
 
-bool FileExists(std::string_view name) {
-  if (name.empty()) return false;
-  return Host().FileTest(name);
-}
 
 }  // namespace dutybell

@@ -29,8 +29,6 @@ ShortString<11> IntToStr(int32_t value);
 /// The text with a to z made A to Z; every other byte unchanged.
 String255 UpperCase(std::string_view text);
 
-/// True only when the named file opens for reading and writing; false for the empty name.
-bool FileExists(std::string_view name);
 
 }  // namespace dutybell
 

@@ -103,19 +103,5 @@ TEST(ShortStringTest, CutsAtItsMaximum) {
   EXPECT_EQ(s.Length(), 5u);
 }
 
-class FileExistsTest : public ScriptedTest {};
-
-TEST_F(FileExistsTest, IsTheRealReadWriteTest) {
-  std::string writable = files.Write("ok.ini", "x");
-  std::string readOnly = files.Write("ro.ini", "y");
-  chmod(readOnly.c_str(), 0444);
-  EXPECT_TRUE(FileExists(writable));
-  EXPECT_EQ(TempDir::Read(writable), "x");
-  EXPECT_FALSE(FileExists(readOnly));
-  EXPECT_FALSE(FileExists(files.Path("")));  // a directory
-  EXPECT_FALSE(FileExists(files.Path("missing.ini")));
-  EXPECT_FALSE(FileExists(""));
-}
-
 }  // namespace
 }  // namespace dutybell

@@ -1,25 +1,40 @@
 #include "platform/posix/posix_files.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "platform/text_append.h"
+
 namespace dutybell {
 namespace {
 
+const char kNotRegular[] = "it is not a regular file";
+
+/// A regular file or a FIFO, read while the platform keeps an eye on the keyboard: before each
+/// read of a file, and while a FIFO has nothing to give.
 class FdSource : public ByteSource {
  public:
-  explicit FdSource(int fd) : fd_(fd) {}
+  FdSource(int fd, bool fifo, AwaitData await) : fd_(fd), fifo_(fifo), await_(std::move(await)) {}
   ~FdSource() override { close(fd_); }
   long Read(char* buffer, long size) override {
     for (;;) {
+      if (await_) {
+        await_(fifo_ ? fd_ : -1);
+      } else if (fifo_) {
+        pollfd ready = {fd_, POLLIN, 0};
+        poll(&ready, 1, -1);
+      }
       ssize_t n = read(fd_, buffer, static_cast<size_t>(size));
       if (n >= 0) return static_cast<long>(n);
-      if (errno == EINTR) continue;
+      if (errno == EINTR || errno == EAGAIN) continue;  // a FIFO with nothing yet: wait again
       errno_ = errno;
       return -1;
     }
@@ -28,12 +43,16 @@ class FdSource : public ByteSource {
 
  private:
   int fd_;
+  bool fifo_;
+  AwaitData await_;
   int errno_ = 0;
 };
 
-// All of `size` bytes at `offset` through pread or pwrite, whatever the system call does at once.
+// All of `size` bytes at `offset` through pread or pwrite, whatever the system call does at once;
+// `done` counts what was transferred, also when it fails.
 template <typename Buffer, typename Call>
-bool Transfer(Call call, int fd, Buffer* data, size_t size, off_t offset) {
+bool Transfer(Call call, int fd, Buffer* data, size_t size, off_t offset, size_t* done = nullptr) {
+  if (done != nullptr) *done = 0;
   while (size > 0) {
     ssize_t n = call(fd, data, size, offset);
     if (n < 0) {
@@ -47,120 +66,159 @@ bool Transfer(Call call, int fd, Buffer* data, size_t size, off_t offset) {
     data += n;
     size -= static_cast<size_t>(n);
     offset += n;
+    if (done != nullptr) *done += static_cast<size_t>(n);
   }
   return true;
-}
-
-bool WriteAll(int fd, const char* data, size_t size, off_t offset) {
-  return Transfer(pwrite, fd, data, size, offset);
 }
 
 bool ReadAll(int fd, char* data, size_t size, off_t offset) {
   return Transfer(pread, fd, data, size, offset);
 }
 
-bool Fail(std::string* error) {
-  *error = std::strerror(errno);
-  return false;
-}
-
 }  // namespace
 
-bool PosixFileTest(std::string_view name) {
-  std::string path(name);
-  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return false;
+FileCheck PosixCheckFile(std::string_view name, FileUse use) {
+  using Status = FileCheck::Status;
+  if (name.empty()) return {Status::kMissing, ""};
+  const std::string path(name);
   struct stat st;
-  bool ok = fstat(fd, &st) == 0 && !(S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0);
+  if (stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return {Status::kMissing, ""};
+    return {Status::kUnusable, std::strerror(errno)};
+  }
+  if (S_ISDIR(st.st_mode)) return {Status::kUnusable, std::strerror(EISDIR)};
+  const bool fifo = S_ISFIFO(st.st_mode);
+  if (!S_ISREG(st.st_mode) && !(fifo && use == FileUse::kRead)) {
+    return {Status::kUnusable, kNotRegular};
+  }
+  // Opened and closed at once, without blocking on a FIFO that has no writer yet.
+  const int mode = use == FileUse::kRead ? O_RDONLY : O_RDWR;
+  int fd = open(path.c_str(), mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return {Status::kUnusable, std::strerror(errno)};
   close(fd);
-  return ok;
+  // No write permission bit is read-only for everyone, root too, who could write it anyway.
+  if (use == FileUse::kAppend && (st.st_mode & 0222) == 0) {
+    return {Status::kUnusable, std::strerror(EACCES)};
+  }
+  return {Status::kUsable, ""};
 }
 
-std::unique_ptr<ByteSource> PosixOpenForReading(std::string_view name, std::string* error) {
-  std::string path(name);
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+std::unique_ptr<ByteSource> PosixOpenForReading(std::string_view name, std::string* error,
+                                                AwaitData await) {
+  const std::string path(name);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     *error = std::strerror(errno);
     return nullptr;
   }
-  return std::make_unique<FdSource>(fd);
+  struct stat st;
+  const bool statted = fstat(fd, &st) == 0;
+  if (!statted || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) {
+    *error = !statted ? std::strerror(errno) : S_ISDIR(st.st_mode) ? std::strerror(EISDIR)
+                                                                    : kNotRegular;
+    close(fd);
+    return nullptr;
+  }
+  const bool fifo = S_ISFIFO(st.st_mode);
+  if (!fifo) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return std::make_unique<FdSource>(fd, fifo, std::move(await));
 }
 
-bool PosixAppendToTextFile(std::string_view name, std::string_view bytes, std::string* error) {
-  std::string path(name);
-  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return Fail(error);
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    Fail(error);
-    close(fd);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    *error = "not a regular file";
-    close(fd);
-    return false;
-  }
-  const off_t size = st.st_size;
-  // The last 128 bytes: where an end-of-file mark would be cut, and whether the last line ended.
-  char tail[129];
-  const off_t tailStart = size > 128 ? size - 128 : 0;
-  const size_t tailSize = static_cast<size_t>(size - tailStart);
-  if (!ReadAll(fd, tail, tailSize, tailStart)) {
-    Fail(error);
-    close(fd);
-    return false;
-  }
-  // A mark further back ends the file for the reader: a task written after it would never be
-  // read. Cutting there would throw away what follows it, so the append is refused.
-  for (off_t at = 0; at < tailStart;) {
-    char chunk[65536];
-    size_t n = static_cast<size_t>(std::min<off_t>(sizeof chunk, tailStart - at));
-    if (!ReadAll(fd, chunk, n, at)) {
-      Fail(error);
-      close(fd);
-      return false;
-    }
-    if (std::memchr(chunk, 26, n) != nullptr) {
-      *error = "it holds an end-of-file mark (code 26) before its end, so the task would not be read";
-      close(fd);
-      return false;
-    }
-    at += static_cast<off_t>(n);
-  }
-  off_t cut = size;
-  const void* mark = std::memchr(tail, 26, tailSize);
-  if (mark != nullptr) cut = tailStart + (static_cast<const char*>(mark) - tail);
-  char lastByte = '\n';
-  if (cut > tailStart) {
-    lastByte = tail[cut - tailStart - 1];
-  } else if (cut > 0 && !ReadAll(fd, &lastByte, 1, cut - 1)) {
-    Fail(error);
-    close(fd);
-    return false;
-  }
-  std::string data;
-  if (lastByte != '\r' && lastByte != '\n') data = "\r\n";  // keep the last task line whole
-  data.append(bytes);
+namespace {
 
-  // Cut first, then write: a process stopped in between loses only what stood after the mark,
-  // which is never read, and none of the new task.
-  bool ok = cut == size || ftruncate(fd, cut) == 0;
-  ok = ok && WriteAll(fd, data.data(), data.size(), cut) && fsync(fd) == 0;
-  if (!ok) {
-    int reason = errno;
-    // Put the file back as it was: its old length and the bytes after the mark.
-    if (ftruncate(fd, cut) == 0 && cut < size) {
-      const char* removed = tail + (cut - tailStart);
-      WriteAll(fd, removed, static_cast<size_t>(size - cut), cut);
-    }
-    if (ftruncate(fd, size) == 0) fsync(fd);
-    close(fd);
-    errno = reason;
-    return Fail(error);
+constexpr int kLockWaitMs = 30000;
+
+/// The task file under an exclusive lock (flock), which every appending Dutybell takes, so two
+/// appends at once follow each other instead of writing over each other.
+class PosixAppendFile : public AppendFile {
+ public:
+  PosixAppendFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  ~PosixAppendFile() override { close(fd_); }  // and the lock with it
+
+  bool Size(int64_t* size) override {
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return Failed();
+    *size = st.st_size;
+    return true;
   }
-  if (close(fd) != 0) return Fail(error);
-  return true;
+  bool ReadAt(int64_t offset, char* data, std::size_t size) override {
+    return ReadAll(fd_, data, size, static_cast<off_t>(offset)) || Failed();
+  }
+  bool WriteAt(int64_t offset, const char* data, std::size_t size,
+               std::size_t* written) override {
+    return Transfer(pwrite, fd_, data, size, static_cast<off_t>(offset), written) || Failed();
+  }
+  bool WriteAtEnd(const char* data, std::size_t size, std::size_t* written) override {
+    // O_APPEND: the bytes go to the end as it is when they are written, whoever else writes.
+    const int flags = fcntl(fd_, F_GETFL);
+    if (flags < 0 || fcntl(fd_, F_SETFL, flags | O_APPEND) != 0) return Failed();
+    auto append = [](int fd, const char* bytes, size_t n, off_t) { return write(fd, bytes, n); };
+    const bool ok = Transfer(append, fd_, data, size, 0, written);
+    const int reason = errno;
+    fcntl(fd_, F_SETFL, flags);
+    errno = reason;
+    return ok || Failed();
+  }
+  bool Truncate(int64_t size) override {
+    return ftruncate(fd_, static_cast<off_t>(size)) == 0 || Failed();
+  }
+  bool Sync() override { return fsync(fd_) == 0 || Failed(); }
+  bool StillNamed() override {
+    struct stat named, opened;
+    return stat(path_.c_str(), &named) == 0 && fstat(fd_, &opened) == 0 &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+  }
+  std::string ErrorText() const override { return std::strerror(errno_); }
+
+ private:
+  bool Failed() {
+    errno_ = errno;
+    return false;
+  }
+
+  std::string path_;
+  int fd_;
+  int errno_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<AppendFile> PosixOpenForAppend(const std::string& path,
+                                               const std::function<void()>& waiting,
+                                               std::string* error) {
+  // Without blocking: a FIFO put in the file's place must not hang the program.
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return nullptr;
+  }
+  struct stat st;
+  const bool statted = fstat(fd, &st) == 0;
+  if (!statted || !S_ISREG(st.st_mode)) {
+    *error = statted ? kNotRegular : std::strerror(errno);
+    close(fd);
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  for (int waited = 0; flock(fd, LOCK_EX | LOCK_NB) != 0; waited += 50) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= kLockWaitMs) {
+      *error = errno == EWOULDBLOCK ? "another program kept it locked" : std::strerror(errno);
+      close(fd);
+      return nullptr;
+    }
+    if (waited == 0 && waiting) waiting();
+    timespec pause = {0, 50 * 1000000L};
+    nanosleep(&pause, nullptr);
+  }
+  return std::make_unique<PosixAppendFile>(path, fd);
+}
+
+bool PosixAppendToTextFile(std::string_view name, std::string_view bytes, std::string* error,
+                           const std::function<void()>& waiting) {
+  const std::string path(name);
+  return AppendToTextFile(
+      [&](std::string* reason) { return PosixOpenForAppend(path, waiting, reason); },
+                          bytes, error);
 }
 
 }  // namespace dutybell

@@ -351,12 +351,14 @@ void PosixPlatform::TakeBytes(const char* bytes, std::size_t size) {
   if (decoder_.Undecided() && !wasUndecided) escapeSince_ = MonotonicMs();
 }
 
-void PosixPlatform::PumpInput(int timeoutMs) {
-  pollfd fds[2];
+bool PosixPlatform::PumpInput(int timeoutMs, int alsoFd) {
+  pollfd fds[3];
   int count = 0;
   if (gWakeRead >= 0) fds[count++] = {gWakeRead, POLLIN, 0};
   const int inputAt = count;
   if (!inputEnded_) fds[count++] = {STDIN_FILENO, POLLIN, 0};
+  const int alsoAt = count;
+  if (alsoFd >= 0) fds[count++] = {alsoFd, POLLIN, 0};
   // A quiet audio device is closed in whatever wait the program is in.
   const int closeIn = speaker_.MsUntilQuietClose(MonotonicMs());
   if (closeIn >= 0 && (timeoutMs < 0 || closeIn < timeoutMs)) timeoutMs = closeIn;
@@ -382,6 +384,7 @@ void PosixPlatform::PumpInput(int timeoutMs) {
     }
   }
   DecideLoneEscape();
+  return ready > 0 && alsoFd >= 0 && (fds[alsoAt].revents & (POLLIN | POLLHUP | POLLERR));
 }
 
 int PosixPlatform::EscapeTimeout() const {
@@ -452,16 +455,31 @@ void PosixPlatform::Delay(unsigned milliseconds) {
   }
 }
 
-bool PosixPlatform::FileTest(std::string_view name) { return PosixFileTest(name); }
+FileCheck PosixPlatform::CheckFile(std::string_view name, FileUse use) {
+  return PosixCheckFile(name, use);
+}
 
 std::unique_ptr<ByteSource> PosixPlatform::OpenForReading(std::string_view name,
                                                           std::string* error) {
-  return PosixOpenForReading(name, error);
+  return PosixOpenForReading(name, error, [this](int fd) { AwaitFileData(fd); });
+}
+
+void PosixPlatform::AwaitFileData(int fd) {
+  for (;;) {
+    const bool ready = PumpInput(fd < 0 ? 0 : -1, fd);
+    // Keys typed while the file loads are typed ahead of the summary, whose wait would pass
+    // them over: taking them now gives Ctrl-C its meaning however long the load takes.
+    while (decoder_.Pending()) TakeKey();
+    if (fd < 0 || ready) return;
+  }
 }
 
 bool PosixPlatform::AppendToTextFile(std::string_view name, std::string_view bytes,
-                                     std::string* error) {
-  return PosixAppendToTextFile(name, bytes, error);
+                                     std::string* error, const std::function<void()>& waiting) {
+  return PosixAppendToTextFile(name, bytes, error, [&] {
+    if (waiting) waiting();
+    Flush();
+  });
 }
 
 void PosixPlatform::EndProgram(int code) {

@@ -41,10 +41,10 @@ class PosixPlatform : public Platform {
   void Tone(unsigned hertz) override { speaker_.Tone(hertz); }
   void NoTone() override { speaker_.NoTone(); }
   void Delay(unsigned milliseconds) override;
-  bool FileTest(std::string_view name) override;
+  FileCheck CheckFile(std::string_view name, FileUse use) override;
   std::unique_ptr<ByteSource> OpenForReading(std::string_view name, std::string* error) override;
-  bool AppendToTextFile(std::string_view name, std::string_view bytes,
-                        std::string* error) override;
+  bool AppendToTextFile(std::string_view name, std::string_view bytes, std::string* error,
+                        const std::function<void()>& waiting) override;
   std::string_view CommandLine() const override { return commandLine_; }
   [[noreturn]] void EndProgram(int code) override;
 
@@ -52,8 +52,11 @@ class PosixPlatform : public Platform {
   void Emit(std::string_view bytes) { out_.append(bytes); }
   /// Shows the grid's changes (in the 40 x 25 mode) and writes out what is waiting.
   void Flush();
-  /// Waits at most `timeoutMs` (-1: no limit) for input or a signal, then takes what came.
-  void PumpInput(int timeoutMs);
+  /// Waits at most `timeoutMs` (-1: no limit) for input or a signal, then takes what came;
+  /// true when `alsoFd` (when not -1) has become readable or hung up.
+  bool PumpInput(int timeoutMs, int alsoFd = -1);
+  /// Until `fd` can be read (-1: not at all), taking the keys that come meanwhile.
+  void AwaitFileData(int fd);
   void TakeBytes(const char* bytes, std::size_t size);
   int TakeKey();
   void DecideLoneEscape();

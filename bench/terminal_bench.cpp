@@ -1,0 +1,455 @@
+// What the user meets, measured from the terminal's side: the release binary in a
+// pseudo-terminal read by libvterm, on the real clock, beside tty-clock in the same run.
+//
+//   pace     seconds lost, and how late each tick's frame is against the wall-clock second
+//            whose count it shows (tty-clock: against the second its date line shows)
+//   keys     from a key written into the terminal until the screen holds the cells it changes
+//   idle     CPU, wake-ups (every thread's) and bytes a second while a task runs, before any
+//            alarm and after an acknowledged one, beside tty-clock -s
+//   startup  exec to the first frame, and peak RSS, beside tty-clock
+//
+//   terminal_bench [--binary PATH] [--seconds N] [--only pace|keys|idle|startup]
+//
+// Every time is the moment this process read the frame from the terminal, so each figure
+// includes the same reading delay for Dutybell and its peer.
+#include <dirent.h>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/scripted_platform.h"
+#include "tests/vterm_harness.h"
+
+namespace dutybell {
+namespace {
+
+std::string gBinary = DUTYBELL_BINARY;
+std::string gPeer;
+double gSeconds = 60;
+
+double Wall() {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+double Max(const std::vector<double>& v) {
+  return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
+std::string FindOnPath(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    std::string candidate = dir + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+long StatusField(const std::string& file, const char* field) {
+  std::ifstream in(file);
+  std::string line;
+  const std::string key = std::string(field) + ":";
+  while (std::getline(in, line)) {
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
+  }
+  return 0;
+}
+
+/// Context switches of every thread of the process: each is a wake-up.
+long WakeUps(pid_t pid) {
+  long total = 0;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (dir == nullptr) return 0;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    const std::string status = tasks + "/" + entry->d_name + "/status";
+    total += StatusField(status, "voluntary_ctxt_switches") +
+             StatusField(status, "nonvoluntary_ctxt_switches");
+  }
+  closedir(dir);
+  return total;
+}
+
+/// CPU time of every thread of the process in microseconds, from the scheduler's own count in
+/// nanoseconds (the clock-tick figures of /proc/PID/stat are too coarse for a quiet program).
+long CpuUs(pid_t pid) {
+  long total = 0;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (dir == nullptr) return 0;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
+    long long ns = 0;
+    in >> ns;
+    total += static_cast<long>(ns / 1000);
+  }
+  closedir(dir);
+  return total;
+}
+
+long PeakRssKb(pid_t pid) { return StatusField("/proc/" + std::to_string(pid) + "/status", "VmHWM"); }
+long Threads(pid_t pid) { return StatusField("/proc/" + std::to_string(pid) + "/status", "Threads"); }
+
+std::string Trim(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  s.erase(0, s.find_first_not_of(' '));
+  return s;
+}
+
+/// Reads every terminal's output as it comes, for `ms`; calls `seen` after each read.
+void PumpAll(const std::vector<Terminal*>& terms, double ms,
+             const std::function<void(Terminal*, double)>& seen = nullptr) {
+  const double end = Wall() + ms / 1000;
+  for (;;) {
+    const double left = end - Wall();
+    if (left <= 0) return;
+    std::vector<pollfd> fds;
+    for (Terminal* t : terms) fds.push_back({t->Fd(), POLLIN, 0});
+    if (poll(fds.data(), fds.size(), static_cast<int>(left * 1000) + 1) <= 0) continue;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      if (!(fds[i].revents & POLLIN)) continue;
+      if (terms[i]->Pump(0) && seen) seen(terms[i], Wall());
+    }
+  }
+}
+
+/// Dutybell in a terminal of its own, at the start of its run.
+class Dutybell {
+ public:
+  Dutybell(const std::string& tasks, std::vector<std::string> env = {"DUTYBELL_SOUND=off"}) {
+    dir_.Write("tasks.ini", tasks);
+    term.Start({gBinary, "tasks.ini"}, env, dir_.Path(""));
+  }
+  bool StartRun() {
+    if (!term.WaitForText("Hit a key to continue.")) return false;
+    term.Type("x");
+    return term.WaitForText("Statistics:");
+  }
+  std::string GridRow(int row) const { return term.Row(row).substr(20); }
+  int Elapsed() const {
+    const std::string row = Trim(GridRow(15));
+    const std::string prefix = "Total time elapsed: ";
+    if (row.rfind(prefix, 0) != 0 || row.size() != prefix.size() + 8) return -1;
+    const std::string hms = row.substr(prefix.size());
+    return std::stoi(hms.substr(0, 2)) * 3600 + std::stoi(hms.substr(3, 2)) * 60 +
+           std::stoi(hms.substr(6, 2));
+  }
+  ~Dutybell() {
+    term.Type("\x1b");
+    term.WaitFor([&] { return Trim(GridRow(24)) == "Hit a key to continue."; }, 3000);
+    term.Type("k");
+    term.Finish(3000);
+  }
+  Terminal term;
+
+ private:
+  TempDir dir_;
+};
+
+/// tty-clock with the seconds, its date line showing the time as text.
+class Peer {
+ public:
+  Peer() { term.Start({gPeer, "-s", "-c", "-f", "%H:%M:%S"}, {}, "/"); }
+  /// The time its date line shows, or "".
+  std::string Shown() const {
+    static const std::regex clock("[0-9]{2}:[0-9]{2}:[0-9]{2}");
+    std::smatch match;
+    const std::string text = term.ScreenText();
+    return std::regex_search(text, match, clock) ? match.str() : "";
+  }
+  ~Peer() {
+    term.Type("q");
+    term.Finish(3000);
+  }
+  Terminal term;
+};
+
+std::string LocalHms(long second) {
+  time_t t = second;
+  tm local;
+  localtime_r(&t, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%H:%M:%S", &local);
+  return text;
+}
+
+const char kLongTask[] = "Long|127|600|600|y|y|n|Ten hours, so no alarm.\r\n";
+
+void Pace() {
+  std::printf("pace: %.0f s on the real clock\n", gSeconds);
+  Dutybell db(kLongTask);
+  if (!db.StartRun()) return std::puts("  Dutybell did not start"), void();
+  std::unique_ptr<Peer> peer;
+  if (!gPeer.empty()) peer = std::make_unique<Peer>();
+  std::vector<Terminal*> terms = {&db.term};
+  if (peer) terms.push_back(&peer->term);
+  db.term.WaitFor([&] { return db.Elapsed() == 1; });
+  const long firstSecond = static_cast<long>(Wall());  // the second of the run's first tick
+  int lastShown = 1;
+  std::string peerLast;
+  std::set<std::string> peerSeconds;
+  std::vector<double> late, peerLate;
+  PumpAll(terms, gSeconds * 1000, [&](Terminal* t, double at) {
+    if (t == &db.term) {
+      const int shown = db.Elapsed();
+      if (shown <= lastShown) return;
+      lastShown = shown;
+      // The count `shown` belongs to the wall-clock second firstSecond + shown - 1.
+      late.push_back((at - static_cast<double>(firstSecond + shown - 1)) * 1000);
+    } else {
+      const std::string shown = peer->Shown();
+      if (shown.empty() || shown == peerLast) return;
+      peerLast = shown;
+      peerSeconds.insert(shown);
+      for (long k = 0; k < 5; ++k) {
+        const long second = static_cast<long>(at) - k;
+        if (LocalHms(second) == shown) {
+          peerLate.push_back((at - static_cast<double>(second)) * 1000);
+          break;
+        }
+      }
+    }
+  });
+  // Half a second into a second, every tick of it has been shown.
+  while (Wall() - static_cast<double>(static_cast<long>(Wall())) < 0.5) PumpAll(terms, 20);
+  PumpAll(terms, 0);
+  const long counted = 1 + static_cast<long>(Wall()) - firstSecond;
+  std::printf("  Dutybell:  %ld seconds on the clock, %d counted, %ld lost; tick frame late by "
+              "median %.1f ms, max %.1f ms (%zu frames)\n",
+              counted, lastShown, counted - lastShown, Median(late), Max(late), late.size());
+  if (peer) {
+    std::printf("  tty-clock: %zu seconds shown of about %.0f; frame late by median %.1f ms, "
+                "max %.1f ms (%zu frames)\n",
+                peerSeconds.size(), gSeconds, Median(peerLate), Max(peerLate), peerLate.size());
+  }
+}
+
+void Keys() {
+  std::string tasks;
+  for (int i = 1; i <= 21; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "Task-%02d|127|600|600|y|y|n\r\n", i);
+    tasks += line;
+  }
+  Dutybell db(tasks);
+  if (!db.StartRun()) return std::puts("keys: Dutybell did not start"), void();
+  auto atOffset = [&](int ms) {  // waits until `ms` into a second
+    for (;;) {
+      const double frac = Wall() - static_cast<double>(static_cast<long>(Wall()));
+      const double wait = (static_cast<double>(ms) / 1000 - frac);
+      if (wait > 0 && wait < 0.9) return PumpAll({&db.term}, wait * 1000);
+      PumpAll({&db.term}, (1 - frac) * 1000);
+    }
+  };
+  auto timeKey = [&](const char* key, const std::function<bool()>& shows) {
+    const double sent = Wall();
+    db.term.Type(key);
+    if (!db.term.WaitFor(shows, 3000)) return -1.0;
+    return (Wall() - sent) * 1000;
+  };
+  std::vector<double> pause, skip;
+  for (int i = 0; i < 20; ++i) {
+    atOffset(i * 50 + 10);
+    const bool nowPaused = i % 2 == 0;
+    pause.push_back(timeKey("p", [&] {
+      return Trim(db.GridRow(24)).rfind(nowPaused ? "un(P)ause" : "(P)ause", 0) == 0;
+    }));
+  }
+  for (int i = 0; i < 20; ++i) {
+    atOffset(i * 50 + 35);
+    char next[16];
+    std::snprintf(next, sizeof next, "Task-%02d", i + 2);
+    skip.push_back(timeKey("s", [&] { return Trim(db.GridRow(3)) == next; }));
+  }
+  const auto missed = [](const std::vector<double>& v) {
+    return std::count(v.begin(), v.end(), -1.0);
+  };
+  std::printf("keys: 20 of each, spread over the second\n");
+  std::printf("  P to \"un(P)ause\" and back: median %.2f ms, max %.2f ms, %ld not shown\n",
+              Median(pause), Max(pause), missed(pause));
+  std::printf("  S to the next task's name:  median %.2f ms, max %.2f ms, %ld not shown\n",
+              Median(skip), Max(skip), missed(skip));
+}
+
+struct Cost {
+  long cpuUs = 0;
+  long wakes = 0;
+  std::size_t bytes = 0;
+};
+
+Cost Sample(Terminal& t) { return {CpuUs(t.Pid()), WakeUps(t.Pid()), t.output.size()}; }
+
+void Idle() {
+  std::printf("idle: %.0f s in the same run\n", gSeconds);
+  Dutybell before(kLongTask);
+  Dutybell after(std::string("Due|127|0|1|n|n|n\r\n") + kLongTask,
+                 {"DUTYBELL_SOUND=auto", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"});
+  std::unique_ptr<Peer> peer;
+  if (!gPeer.empty()) peer = std::make_unique<Peer>();
+  if (!before.StartRun() || !after.StartRun()) return std::puts("  Dutybell did not start"), void();
+  std::vector<Terminal*> terms = {&before.term, &after.term};
+  if (peer) terms.push_back(&peer->term);
+  PumpAll(terms, 2500);  // two or three alarms
+  const long alarmThreads = Threads(after.term.Pid());
+  after.term.Type(" ");
+  PumpAll(terms, 5000);  // the device closes after three quiet seconds
+  // The cells each tick changes, and the fewest bytes that could show them: a cursor move
+  // for each run of changed cells, then the cells' glyphs.
+  std::vector<std::string> last;
+  for (int r = 1; r <= 25; ++r) last.push_back(before.term.Row(r));
+  std::vector<double> changedCells, minimumBytes;
+  std::string lastTitle = before.term.title;
+  Cost b0 = Sample(before.term), a0 = Sample(after.term), p0;
+  if (peer) p0 = Sample(peer->term);
+  const double start = Wall();
+  PumpAll(terms, gSeconds * 1000, [&](Terminal* t, double) {
+    if (t != &before.term) return;
+    int cells = 0, bytes = 0;
+    for (int r = 1; r <= 25; ++r) {
+      const std::string now = before.term.Row(r);
+      if (now == last[r - 1]) continue;
+      // Rows of plain ASCII digits and letters change here: compare byte by byte.
+      bool inRun = false;
+      for (std::size_t c = 0; c < now.size() && c < last[r - 1].size(); ++c) {
+        if (now[c] != last[r - 1][c]) {
+          ++cells;
+          ++bytes;
+          if (!inRun) bytes += static_cast<int>(std::to_string(r).size() +
+                                                std::to_string(c + 1).size()) + 4;
+          inRun = true;
+        } else {
+          inRun = false;
+        }
+      }
+      last[r - 1] = now;
+    }
+    if (before.term.title != lastTitle) {  // OSC 0 ; title BEL
+      lastTitle = before.term.title;
+      bytes += static_cast<int>(lastTitle.size()) + 5;
+    }
+    if (cells > 0) {
+      changedCells.push_back(cells);
+      minimumBytes.push_back(bytes);
+    }
+  });
+  const double seconds = Wall() - start;
+  auto report = [&](const char* name, Terminal& t, const Cost& c0, double peerCpu) {
+    const Cost c = Sample(t);
+    const double cpu = static_cast<double>(c.cpuUs - c0.cpuUs) / 1000;
+    std::printf("  %-22s CPU %7.2f ms (%.4f %% of a core)", name, cpu, cpu / seconds / 10);
+    if (peerCpu > 0) std::printf(", %.2f x tty-clock's", cpu / peerCpu);
+    std::printf("; %.2f wake-ups/s; %.1f bytes/s; %ld threads\n",
+                static_cast<double>(c.wakes - c0.wakes) / seconds,
+                static_cast<double>(c.bytes - c0.bytes) / seconds, Threads(t.Pid()));
+    return cpu;
+  };
+  double peerCpu = 0;
+  if (peer) {
+    const Cost c = Sample(peer->term);
+    peerCpu = static_cast<double>(c.cpuUs - p0.cpuUs) / 1000;
+  }
+  report("before any alarm:", before.term, b0, peerCpu);
+  report("after an alarm:", after.term, a0, peerCpu);
+  std::printf("  (%ld threads while the alarm sounded)\n", alarmThreads);
+  if (peer) report("tty-clock -s:", peer->term, p0, 0);
+  std::printf("  bytes a tick: %.1f, beside the minimum for the changed cells and title: %.1f "
+              "(%.1f cells)\n",
+              static_cast<double>(before.term.output.size() - b0.bytes) / seconds,
+              Median(minimumBytes), Median(changedCells));
+  std::printf("  peak RSS before any alarm: %.2f MB; after: %.2f MB", PeakRssKb(before.term.Pid()) / 1024.0,
+              PeakRssKb(after.term.Pid()) / 1024.0);
+  if (peer) std::printf("; tty-clock: %.2f MB", PeakRssKb(peer->term.Pid()) / 1024.0);
+  std::printf("\n");
+}
+
+void Startup() {
+  std::vector<double> ours, theirs, oursRss, theirsRss;
+  const std::string tasks =
+      "Correspondence|127|30|45|y|n|y|Reply to the letters first\r\n"
+      "Walk|127|20|20|Y|y|n\r\nReading|127|25|40|y|y|y|Notes in the margin\r\n";
+  for (int run = 0; run < 11; ++run) {
+    {
+      TempDir dir;
+      dir.Write("tasks.ini", tasks);
+      Terminal t;
+      const double started = Wall();
+      t.Start({gBinary, "tasks.ini"}, {"DUTYBELL_SOUND=off"}, dir.Path(""));
+      t.WaitForText("Hit a key to continue.");
+      if (run > 0) ours.push_back((Wall() - started) * 1000);  // the first run warms the caches
+      if (run > 0) oursRss.push_back(PeakRssKb(t.Pid()) / 1024.0);
+      t.Type("\x03");
+      t.Finish(3000);
+    }
+    if (gPeer.empty()) continue;
+    Terminal t;
+    const double started = Wall();
+    t.Start({gPeer, "-s", "-c", "-f", "%H:%M:%S"}, {}, "/");
+    t.WaitFor([&] {
+      static const std::regex clock("[0-9]{2}:[0-9]{2}:[0-9]{2}");
+      return std::regex_search(t.ScreenText(), clock);
+    });
+    if (run > 0) theirs.push_back((Wall() - started) * 1000);
+    if (run > 0) theirsRss.push_back(PeakRssKb(t.Pid()) / 1024.0);
+    t.Type("q");
+    t.Finish(3000);
+  }
+  std::printf("startup: exec to the first frame, 10 runs each, in turn\n");
+  std::printf("  Dutybell:  median %.2f ms, max %.2f ms; peak RSS %.2f MB\n", Median(ours),
+              Max(ours), Median(oursRss));
+  if (!gPeer.empty()) {
+    std::printf("  tty-clock: median %.2f ms, max %.2f ms; peak RSS %.2f MB\n", Median(theirs),
+                Max(theirs), Median(theirsRss));
+  }
+}
+
+}  // namespace
+}  // namespace dutybell
+
+int main(int argc, char** argv) {
+  using namespace dutybell;
+  std::string only;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--binary" && i + 1 < argc) gBinary = argv[++i];
+    else if (arg == "--seconds" && i + 1 < argc) gSeconds = std::atof(argv[++i]);
+    else if (arg == "--only" && i + 1 < argc) only = argv[++i];
+    else {
+      std::fprintf(stderr, "usage: %s [--binary PATH] [--seconds N] [--only pace|keys|idle|startup]\n",
+                   argv[0]);
+      return 2;
+    }
+  }
+  gPeer = FindOnPath("tty-clock");
+  if (gPeer.empty()) std::puts("tty-clock not found: Dutybell's figures alone");
+  std::printf("binary: %s\n", gBinary.c_str());
+  if (only.empty() || only == "pace") Pace();
+  if (only.empty() || only == "keys") Keys();
+  if (only.empty() || only == "idle") Idle();
+  if (only.empty() || only == "startup") Startup();
+  return 0;
+}
