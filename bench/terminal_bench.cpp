@@ -262,7 +262,7 @@ void Keys() {
     for (;;) {
       const double frac = Wall() - static_cast<double>(static_cast<long>(Wall()));
       const double wait = (static_cast<double>(ms) / 1000 - frac);
-      if (wait > 0 && wait < 0.9) return PumpAll({&db.term}, wait * 1000);
+      if (wait > 0) return PumpAll({&db.term}, wait * 1000);
       PumpAll({&db.term}, (1 - frac) * 1000);
     }
   };

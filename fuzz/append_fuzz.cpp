@@ -1,6 +1,6 @@
-// The append dialogue on any answers and any existing file: the file is either left as it was
-// or holds every earlier byte (but a cut end-of-file mark) and then the new task, which a reload
-// reads as its last task.
+// The append dialogue on any answers and any existing file, with one of the append's file
+// operations failing (or none): the file is either left as it was or holds every earlier byte
+// (but a cut end-of-file mark) and then the new task, which a reload reads as its last task.
 #include <unistd.h>
 
 #include <cstdint>
@@ -21,9 +21,47 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
+/// The real file, but its `failAt`-th operation fails (a write after writing half of its bytes).
+class FailingFile : public AppendFile {
+ public:
+  FailingFile(std::unique_ptr<AppendFile> file, int failAt) : file_(std::move(file)), failAt_(failAt) {}
+  bool Size(int64_t* size) override { return !Fails() && file_->Size(size); }
+  bool ReadAt(int64_t o, char* d, std::size_t n) override { return !Fails() && file_->ReadAt(o, d, n); }
+  bool WriteAt(int64_t o, const char* d, std::size_t n, std::size_t* w) override {
+    if (Fails()) return file_->WriteAt(o, d, n / 2, w) && false;
+    return file_->WriteAt(o, d, n, w);
+  }
+  bool WriteAtEnd(const char* d, std::size_t n, std::size_t* w) override {
+    if (Fails()) return file_->WriteAtEnd(d, n / 2, w) && false;
+    return file_->WriteAtEnd(d, n, w);
+  }
+  bool Truncate(int64_t size) override { return !Fails() && file_->Truncate(size); }
+  bool Sync() override { return !Fails() && file_->Sync(); }
+  bool StillNamed() override { return file_->StillNamed(); }
+  std::string ErrorText() const override { return "injected"; }
+
+ private:
+  bool Fails() { return ++count_ == failAt_; }
+  std::unique_ptr<AppendFile> file_;
+  int failAt_;
+  int count_ = 0;
+};
+
 class Quiet : public ScriptedPlatform {
  public:
   void Write(std::string_view bytes) override { output.append(bytes); }
+  bool AppendToTextFile(std::string_view name, std::string_view bytes, std::string* error,
+                        const std::function<void()>&) override {
+    const std::string path(name);
+    return dutybell::AppendToTextFile(
+        [&](std::string* reason) -> std::unique_ptr<AppendFile> {
+          auto file = PosixOpenForAppend(path, nullptr, reason);
+          if (!file) return file;
+          return std::make_unique<FailingFile>(std::move(file), failAt);
+        },
+        bytes, error);
+  }
+  int failAt = 0;  // 0: none fails
 };
 
 std::vector<std::string> ReadLines(const std::string& path) {
@@ -39,7 +77,10 @@ std::vector<std::string> ReadLines(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
+  if (size < 2) return 0;
+  const int failAt = data[0] % 16;  // the first byte: which file operation fails
+  ++data;
+  --size;
   std::size_t split = data[0] < size ? data[0] : size;
   std::string before(reinterpret_cast<const char*>(data + 1), split > 0 ? split - 1 : 0);
   std::string answers(reinterpret_cast<const char*>(data + split), size - split);
@@ -47,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = dir.Write("tasks.ini", before);
 
   Quiet platform;
+  platform.failAt = failAt;
   platform.commandLine = "/a " + path;
   platform.AddKeys(0, answers);
   int code = RunScripted(platform);

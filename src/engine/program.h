@@ -3,13 +3,10 @@
 
 #include <string_view>
 
+#include "platform/exit_codes.h"
+
 namespace dutybell {
 
-// Exit codes.
-inline constexpr int kExitFinished = 0;  // a timed run or a check has finished
-inline constexpr int kExitUsage = 1;     // the usage text was shown
-inline constexpr int kExitAppended = 2;  // a task was appended
-inline constexpr int kExitFailed = 3;    // FatalError: the job could not be done
 
 /// The whole program on the installed platform: start-up, the run, the final report.
 /// Gives the exit code, or ends the program itself (usage, task entry, FatalError).

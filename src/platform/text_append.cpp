@@ -20,19 +20,18 @@ struct Before {
   int64_t at;  // where the new bytes start
 };
 
-/// Puts back every byte the append changed: the old bytes it wrote over (all of them within
-/// the tail) and the old length. Bytes written by anyone else since are left alone.
+/// Puts back every byte the append changed: the old bytes from the cut on (written over, or
+/// shortened away; all of them within the tail) and the old length. Bytes written by anyone
+/// else since are left alone.
 void PutBack(AppendFile& file, const Before& before, std::size_t written) {
-  const int64_t end = std::max(before.size, before.at + static_cast<int64_t>(written));
-  if (before.at < before.size && written > 0) {
-    const std::size_t overwritten =
-        std::min<std::size_t>(written, static_cast<std::size_t>(before.size - before.at));
+  if (before.at < before.size) {
     std::size_t ignored;
-    file.WriteAt(before.at, before.tail.data() + (before.at - before.tailStart), overwritten,
-                 &ignored);
+    file.WriteAt(before.at, before.tail.data() + (before.at - before.tailStart),
+                 static_cast<std::size_t>(before.size - before.at), &ignored);
   }
+  const int64_t end = std::max(before.size, before.at + static_cast<int64_t>(written));
   int64_t now;
-  if (file.Size(&now) && now == end && end != before.size) file.Truncate(before.size);
+  if (file.Size(&now) && now == end && end > before.size) file.Truncate(before.size);
   file.Sync();
 }
 

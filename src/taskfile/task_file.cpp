@@ -117,11 +117,12 @@ void LoadTaskFile() {
     const uint8_t days = ParseDaySet(line);
     const bool dataLine = IsDataLine(line);
     if (Verbose && dataLine) {
-      String255 echo;
-      for (int d = 0; d < 7; ++d) echo.Append((days & (1 << d)) ? DayLetters[d] : '-');
-      echo.Append(' ');
-      echo.Append(GetField(line, FieldDelimiter, 1));
-      WriteLine(echo);
+      // The days, then the first field as it stands, however long it is.
+      ShortString<8> days7;
+      for (int d = 0; d < 7; ++d) days7.Append((days & (1 << d)) ? DayLetters[d] : '-');
+      days7.Append(' ');
+      WriteText(days7);
+      WriteLine(GetField(line, FieldDelimiter, 1));
     }
     if (dataLine && (days & todayBit)) {
       if (TaskCount < kTaskSlots) {

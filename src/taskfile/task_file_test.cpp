@@ -150,6 +150,11 @@ TEST_F(TaskFileTest, VerboseEchoesEveryDataLine) {
   Load("#c\r\nCorrespondence|62|30|45|y|n|y\r\nWeekend|65|1|1|n|n|n\r\n", "/v");
   EXPECT_EQ(platform.output.substr(0, 41), "-MTWTF- Correspondence\r\nS-----S Weekend\r\n");
   EXPECT_EQ(platform.output.find("Processing"), std::string::npos);
+
+  SetUp();  // a first field of 250 characters, echoed whole
+  const std::string name(250, 'n');
+  Load(name + "|8|1|1\r\n", "/v");
+  EXPECT_EQ(platform.output.substr(0, 260), "---W--- " + name + "\r\n");
 }
 
 TEST_F(TaskFileTest, CheckOnlyListsTheLinesThatGiveNoTaskToday) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/scripted_platform.h"
@@ -259,7 +261,7 @@ TEST_F(EndToEndTest, CtrlCAtTheSummaryEndsTheProgramWithCode130) {
 
 TEST_F(EndToEndTest, CtrlZSuspendsAndTheScreenComesBackOnResume) {
   files.Write("tasks.ini", "Only|127|5|5|n|n|n\r\n");
-  Start({});
+  term.StartAsJob({DUTYBELL_BINARY}, kFixedDate, files.Path(""));
   ASSERT_TRUE(term.WaitForText("Hit a key to continue."));
   term.Type("x");
   ASSERT_TRUE(term.WaitForText("Statistics:"));
@@ -271,6 +273,34 @@ TEST_F(EndToEndTest, CtrlZSuspendsAndTheScreenComesBackOnResume) {
   ASSERT_TRUE(term.WaitFor([&] { return term.altScreen && !term.cursorVisible; }));
   ASSERT_TRUE(term.WaitForText("Statistics:"));  // repainted in full
   EXPECT_EQ(Trim(GridRow(1)), "          The current task is:");
+  EXPECT_EQ(QuitRun(), 0);
+}
+
+// A FIFO nobody writes to: the program waits for it, and Ctrl-C still ends the wait.
+TEST_F(EndToEndTest, CtrlCEndsTheWaitForAFifoWithNoWriter) {
+  const std::string fifo = files.Path("fifo.ini");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Start({"fifo.ini"});
+  term.WaitFor([] { return false; }, 300);
+  EXPECT_EQ(term.ProcessState(), 'S');  // asleep, not spinning
+  term.Type("\x03");
+  EXPECT_EQ(term.Finish(), 130);
+  EXPECT_FALSE(term.altScreen);
+  EXPECT_TRUE(term.Cooked());
+}
+
+// Where no shell with job control could continue it (the program leads its own session), a
+// stop would be for good: Ctrl-Z does nothing and the run goes on.
+TEST_F(EndToEndTest, CtrlZWithoutJobControlLeavesTheRunGoing) {
+  files.Write("tasks.ini", "Only|127|5|5|n|n|n\r\n");
+  Start({});
+  ASSERT_TRUE(term.WaitForText("Hit a key to continue."));
+  term.Type("x");
+  ASSERT_TRUE(term.WaitForText("Statistics:"));
+  term.Type("\x1a");
+  term.WaitFor([] { return false; }, 300);
+  EXPECT_NE(term.ProcessState(), 'T');
+  EXPECT_TRUE(term.altScreen);
   EXPECT_EQ(QuitRun(), 0);
 }
 
@@ -407,6 +437,110 @@ int AppendPiped(const std::string& dir, const std::string& answers, long delayUs
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+/// The program with no terminal at all, its standard streams as given (-1: closed, a path, or
+/// "" for /dev/null), ended after 10 s at the latest; gives the exit status (-1 on a time-out)
+/// and what it wrote to standard error.
+struct Outcome {
+  int status;
+  std::string errors;
+};
+Outcome RunWithoutTerminal(const std::string& dir, const std::vector<std::string>& args,
+                           const std::string& in, const std::string& out) {
+  TempDir scratch;
+  const std::string errorsPath = scratch.Path("stderr");
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    auto place = [](int fd, const std::string& path, int flags) {
+      if (path == "-") {
+        close(fd);
+        return;
+      }
+      int opened = open(path.empty() ? "/dev/null" : path.c_str(), flags, 0600);
+      dup2(opened, fd);
+      close(opened);
+    };
+    place(STDIN_FILENO, in, O_RDONLY);
+    place(STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC);
+    place(STDERR_FILENO, errorsPath, O_WRONLY | O_CREAT | O_TRUNC);
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    std::vector<char*> argv = {const_cast<char*>(DUTYBELL_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
+    if (waited > 10000) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return {-1, TempDir::Read(errorsPath)};
+    }
+    usleep(10000);
+  }
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+          TempDir::Read(errorsPath)};
+}
+
+// Closed standard streams and a full disk: nothing waits for ever, and what was not written is
+// not reported as done.
+TEST(NoTerminalTest, ClosedStreamsAndAFullDiskEndWithAClearCode) {
+  TempDir dir;
+  dir.Write("tasks.ini", "Task|0|5|5|n|n|n\r\n");
+  // Standard input closed: the dialogue ends at once, abandoned, instead of reading its own
+  // wake-up pipe as the keyboard.
+  EXPECT_EQ(RunWithoutTerminal(dir.Path(""), {"/a", "tasks.ini"}, "-", "").status, 3);
+  EXPECT_EQ(TempDir::Read(dir.Path("tasks.ini")), "Task|0|5|5|n|n|n\r\n");
+  // A check or the usage whose text reaches no one fails, and says why.
+  for (const auto& args : {std::vector<std::string>{"/c"}, std::vector<std::string>{"/?"}}) {
+    Outcome full = RunWithoutTerminal(dir.Path(""), args, "", "/dev/full");
+    EXPECT_EQ(full.status, 3) << args[0];
+    EXPECT_EQ(full.errors, "dutybell: the output could not be written: No space left on device\n");
+    Outcome closed = RunWithoutTerminal(dir.Path(""), args, "", "-");
+    EXPECT_EQ(closed.status, 3) << args[0];
+    EXPECT_EQ(closed.errors, "dutybell: the output could not be written: Bad file descriptor\n");
+  }
+  EXPECT_EQ(RunWithoutTerminal(dir.Path(""), {"/c"}, "", "").status, 0);
+}
+
+// Four programs appending at once, round after round: every task is there, once.
+TEST(NoTerminalTest, ConcurrentAppendsOfTheRealProgramLoseNoTask) {
+  TempDir dir;
+  const std::string path = dir.Write("tasks.ini", "# mine\r\n");
+  constexpr int kProcesses = 4, kRounds = 10;
+  int done = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::thread> appends;
+    std::vector<int> codes(kProcesses);
+    for (int p = 0; p < kProcesses; ++p) {
+      const std::string answers = dir.Write("answers" + std::to_string(p),
+                                            "R" + std::to_string(round) + "P" + std::to_string(p) +
+                                                "\r62\r30\rnnnn\r\r");
+      appends.emplace_back([&, p, answers] {
+        codes[p] = RunWithoutTerminal(dir.Path(""), {"/a", "tasks.ini"}, answers, "").status;
+      });
+    }
+    for (std::thread& t : appends) t.join();
+    for (int code : codes) done += code == 2;
+  }
+  EXPECT_EQ(done, kProcesses * kRounds);
+  const std::string after = TempDir::Read(path);
+  int present = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    for (int p = 0; p < kProcesses; ++p) {
+      const std::string line =
+          "\r\nR" + std::to_string(round) + "P" + std::to_string(p) + "|62|30|30|n|n|n|\r\n";
+      present += after.find(line) != std::string::npos && after.find(line) == after.rfind(line);
+    }
+  }
+  EXPECT_EQ(present, kProcesses * kRounds);
+  EXPECT_EQ(after.size(), std::string("# mine\r\n").size() +
+                              static_cast<std::size_t>(kProcesses * kRounds) *
+                                  std::string("# -MTWTF-\r\nR0P0|62|30|30|n|n|n|\r\n\r\n").size());
 }
 
 TEST(AppendPipedTest, EveryPipedByteIsAKeyAsItIs) {

@@ -73,6 +73,7 @@ Terminal::Terminal(int cols, int rows) : cols_(cols), rows_(rows) {
 
 Terminal::~Terminal() {
   if (pid_ > 0 && status_ < 0) {
+    if (jobPid_ > 0) kill(jobPid_, SIGKILL);
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
@@ -85,13 +86,36 @@ void Terminal::Start(const std::vector<std::string>& args, const std::vector<std
   winsize size = {};
   size.ws_col = static_cast<unsigned short>(cols_);
   size.ws_row = static_cast<unsigned short>(rows_);
+  int jobPipe[2] = {-1, -1};
+  if (asJob_ && pipe(jobPipe) != 0) return;
   pid_ = forkpty(&master_, nullptr, nullptr, &size);
+  if (asJob_ && pid_ > 0) {
+    close(jobPipe[1]);
+    if (read(jobPipe[0], &jobPid_, sizeof jobPid_) != sizeof jobPid_) jobPid_ = -1;
+    close(jobPipe[0]);
+  }
   if (pid_ == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(120);
     if (!stdinPath.empty()) {
       int in = open(stdinPath.c_str(), O_RDONLY);
       if (in < 0 || dup2(in, STDIN_FILENO) < 0) _exit(121);
       close(in);
+    }
+    if (asJob_) {
+      // The session's leader, as a shell would be: the job runs below it in a group of its own.
+      pid_t job = fork();
+      if (job > 0) {
+        ssize_t ignored = write(jobPipe[1], &job, sizeof job);
+        (void)ignored;
+        int status;
+        while (waitpid(job, &status, 0) != job) {
+        }
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+      }
+      setpgid(0, 0);
+      signal(SIGTTOU, SIG_IGN);
+      tcsetpgrp(STDIN_FILENO, getpid());
+      signal(SIGTTOU, SIG_DFL);
     }
     setenv("TERM", "xterm-256color", 1);
     unsetenv("NO_COLOR");
@@ -110,7 +134,13 @@ void Terminal::Type(const std::string& bytes) {
   (void)ignored;
 }
 
-void Terminal::Signal(int sig) { kill(pid_, sig); }
+void Terminal::StartAsJob(const std::vector<std::string>& args,
+                          const std::vector<std::string>& env, const std::string& cwd) {
+  asJob_ = true;
+  Start(args, env, cwd);
+}
+
+void Terminal::Signal(int sig) { kill(Pid(), sig); }
 
 void Terminal::Resize(int cols, int rows) {
   cols_ = cols;
@@ -169,14 +199,14 @@ bool Terminal::Cooked() const {
 }
 
 char Terminal::ProcessState() const {
-  std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+  std::ifstream in("/proc/" + std::to_string(Pid()) + "/stat");
   std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::size_t close = stat.rfind(')');
   return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
 }
 
 long Terminal::CpuMs() const {
-  std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+  std::ifstream in("/proc/" + std::to_string(Pid()) + "/stat");
   std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::istringstream fields(stat.substr(stat.rfind(')') + 2));
   std::string field;

@@ -22,7 +22,11 @@ class Terminal {
   /// Starts the program with these arguments and extra environment ("NAME=value") in `cwd`.
   void Start(const std::vector<std::string>& args, const std::vector<std::string>& env,
              const std::string& cwd, const std::string& stdinPath = "");
-  pid_t Pid() const { return pid_; }
+  /// Starts the program the way a job-control shell runs a job: in a process group of its
+  /// own, in the terminal's foreground, below a parent that leads the session.
+  void StartAsJob(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                  const std::string& cwd);
+  pid_t Pid() const { return jobPid_ > 0 ? jobPid_ : pid_; }
   /// The process's state letter from /proc (R, S, T, ...).
   char ProcessState() const;
   /// True when the terminal's line discipline is back to line editing with echo.
@@ -63,6 +67,8 @@ class Terminal {
   VTermScreen* screen_;
   int master_ = -1;
   pid_t pid_ = -1;
+  pid_t jobPid_ = -1;
+  bool asJob_ = false;
   int status_ = -1;
 };
 

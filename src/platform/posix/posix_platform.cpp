@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/exit_codes.h"
 #include "platform/posix/posix_files.h"
 
 namespace dutybell {
@@ -141,6 +142,23 @@ tm LocalNow() {
   return local;
 }
 
+// Descriptors 0, 1 and 2 are on /dev/null where they were closed, so that no file the program
+// opens takes their place (a wake-up pipe read as the keyboard, a task file as the output).
+// Gives the set of those that were closed, bit by descriptor.
+unsigned OpenClosedStandardDescriptors() {
+  unsigned closed = 0;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    closed |= 1u << fd;
+    int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
+  return closed;
+}
+
 void AppendUtf8Glyph(uint8_t byte, std::string* out) {
   char utf8[4];
   int n = EncodeUtf8(Cp437ToUnicode(byte), utf8);
@@ -157,6 +175,7 @@ PosixPlatform::PosixPlatform(int argc, char** argv)
         Emit("\a");
         Flush();
       }) {
+  const unsigned closed = OpenClosedStandardDescriptors();
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine_.push_back(' ');
     commandLine_.append(argv[i]);
@@ -165,6 +184,7 @@ PosixPlatform::PosixPlatform(int argc, char** argv)
   // without one, to standard output.
   int tty = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
   outFd_ = tty >= 0 ? tty : STDOUT_FILENO;
+  if (outFd_ == STDOUT_FILENO && (closed & 2u)) outputError_ = EBADF;  // written to no one
   outIsTty_ = isatty(outFd_);
   inIsTty_ = isatty(STDIN_FILENO);
   gOutFd = outFd_;
@@ -234,7 +254,10 @@ void PosixPlatform::Flush() {
   while (left > 0) {
     ssize_t n = write(outFd_, data, left);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // the terminal is gone: nothing more can be shown
+    if (n <= 0) {  // the terminal or the file is gone, or full: nothing more can be shown
+      if (outputError_ == 0) outputError_ = n < 0 ? errno : EIO;
+      break;
+    }
     data += n;
     left -= static_cast<std::size_t>(n);
   }
@@ -343,6 +366,9 @@ void PosixPlatform::TakeBytes(const char* bytes, std::size_t size) {
     if (static_cast<uint8_t>(bytes[i]) != kCtrlZ) continue;
     decoder_.Feed(bytes + start, i - start);
     start = i + 1;
+    // In a process group of its own, as a job-control shell runs a job, a stop can be undone
+    // by the shell; in the session leader's group nothing could continue it.
+    if (getpgrp() == getsid(0)) continue;
     Flush();
     raise(SIGTSTP);  // the handler gives the terminal back, stops, and takes it again
   }
@@ -400,7 +426,7 @@ void PosixPlatform::DecideLoneEscape() {
 int PosixPlatform::TakeKey() {
   uint8_t key = decoder_.Next();
   if (key == kCtrlC) {
-    if (interrupt_ == InterruptKey::kEndsProgram) EndProgram(130);
+    if (interrupt_ == InterruptKey::kEndsProgram) EndProgram(kExitInterrupted);
     if (interrupt_ == InterruptKey::kActsAsEscape) return 27;
   }
   return key;
@@ -484,6 +510,14 @@ bool PosixPlatform::AppendToTextFile(std::string_view name, std::string_view byt
 
 void PosixPlatform::EndProgram(int code) {
   Flush();
+  // A listing or a usage text that did not reach its reader is no success.
+  if (outputError_ != 0 && (code == kExitFinished || code == kExitUsage)) {
+    const std::string message =
+        std::string("dutybell: the output could not be written: ") + std::strerror(outputError_) + "\n";
+    ssize_t ignored = write(STDERR_FILENO, message.data(), message.size());
+    (void)ignored;
+    code = kExitFailed;
+  }
   speaker_.Close();
   RestoreTerminal();
   std::exit(code);

@@ -70,6 +70,7 @@ class PosixPlatform : public Platform {
   std::string commandLine_;
   int outFd_ = 1;
   bool outIsTty_ = false;
+  int outputError_ = 0;  // why the output could not be written, when it could not
   bool inIsTty_ = false;
   std::string out_;
   uint8_t mode_ = kMode80x25;
