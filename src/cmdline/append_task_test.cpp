@@ -131,13 +131,27 @@ TEST_F(AppendTaskTest, TheFileIsMendedAtItsEnd) {
       {"A|1|1|1\r\n\x1a\x1a junk", "A|1|1|1\r\n"},
       {"A|1|1|1", "A|1|1|1\r\n"},              // the last line is ended first
       {"A|1|1|1\x1a", "A|1|1|1\r\n"},
-      {"A|1|1|1\n", "A|1|1|1\n"},
       {"", ""},
   };
   for (const Case& c : cases) {
     SetUp();
     EXPECT_EQ(Append(c.before, "Q\r8\r5\rnnnn\r"), 2);
     EXPECT_EQ(File(), c.after + "# ---W---\r\nQ|8|5|5|n|n|n|\r\n\r\n");
+  }
+  // A file whose last line ends in LF alone keeps to LF alone, and a DOS file to CR LF.
+  const struct {
+    std::string before, after;
+  } ends[] = {
+      {"A|1|1|1\n", "A|1|1|1\n# ---W---\nQ|8|5|5|n|n|n|\n\n"},
+      {"A|1|1|1\nB|1|1|1", "A|1|1|1\nB|1|1|1\n# ---W---\nQ|8|5|5|n|n|n|\n\n"},
+      {"A|1|1|1\n\x1a", "A|1|1|1\n# ---W---\nQ|8|5|5|n|n|n|\n\n"},
+      {std::string(200, '#') + "\n", std::string(200, '#') + "\n# ---W---\nQ|8|5|5|n|n|n|\n\n"},
+      {"A\r\nB\n\r\n", "A\r\nB\n\r\n# ---W---\r\nQ|8|5|5|n|n|n|\r\n\r\n"},
+  };
+  for (const auto& e : ends) {
+    SetUp();
+    EXPECT_EQ(Append(e.before, "Q\r8\r5\rnnnn\r"), 2);
+    EXPECT_EQ(File(), e.after) << e.before;
   }
 }
 

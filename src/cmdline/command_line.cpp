@@ -122,17 +122,47 @@ void RequireTaskFile(FileUse use) {
   }
 }
 
-void ShowUsage() {
+namespace {
+
+void WriteUsage() {
+  Host().SetStream(Stream::kOutput);
   WriteLine("Dutybell Usage:   DUTYBELL <switches> <task file> <switches>");
   WriteLine("<task file> defaults to tasks.ini if omitted.  Switches are:");
   WriteLine("/?  Prints this help");
   WriteLine("/a  Appends a new task to <task file> (interactive)");
   WriteLine("/v  Verbose mode (small debug messages)");
   WriteLine("/c  Checks <task file> syntax");
+}
+
+bool ParamGiven(std::string_view wanted) {
+  for (int i = 1; i <= ParamCount(); ++i) {
+    if (Param(i) == wanted) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void ShowUsage() {
+  WriteUsage();
   EndProgram(kExitUsage);
 }
 
+void ProcessUnixSwitches() {
+  // What a Unix user tries first; as DOS switches their second letter would mean nothing.
+  if (ParamGiven("--help") || ParamGiven("-h")) {
+    WriteUsage();
+    EndProgram(kExitFinished);
+  }
+  if (ParamGiven("--version")) {
+    Host().SetStream(Stream::kOutput);
+    WriteLine("dutybell " DUTYBELL_VERSION);
+    EndProgram(kExitFinished);
+  }
+}
+
 void ProcessSwitches() {
+  ProcessUnixSwitches();
   for (const Switch& s : kSwitches) {
     if (SwitchGiven(s.letter)) s.action();
   }

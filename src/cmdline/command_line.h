@@ -33,6 +33,9 @@ std::string QuotedTaskFileName();
 void RequireTaskFile(FileUse use);
 /// The six usage lines, then the program ends with exit code 1.
 [[noreturn]] void ShowUsage();
+/// --help and -h: the usage lines; --version: the program's version; either ends the program
+/// with exit code 0. Nothing when neither is given.
+void ProcessUnixSwitches();
 /// Acts on /?, /a, /v and /c in that order, enters 40-column mode unless only checking, and
 /// clears the task slots.
 void ProcessSwitches();

@@ -20,6 +20,7 @@ void ResetProgramState() {
 
 void FatalError(std::string_view message) {
   RestoreTextMode();
+  Host().SetStream(Stream::kErrors);
   WriteLine(message);
   EndProgram(kExitFailed);
 }
@@ -53,6 +54,7 @@ void FinishRun() {
   Host().SetInterruptKey(InterruptKey::kIsAKey);
   WaitForKey();
   RestoreTextMode();
+  Host().SetStream(Stream::kOutput);  // the report can be kept, piped or redirected
   ShowFinalReport();
 }
 

@@ -36,6 +36,10 @@ struct FileCheck {
   std::string reason;  // for kUnusable, as the system puts it
 };
 
+/// Where the start-up mode's line-oriented text goes: the console (the terminal the grid and the
+/// dialogue use), or the standard output and error streams, which may be redirected.
+enum class Stream : uint8_t { kConsole, kOutput, kErrors };
+
 /// ReadKey's result when standard input has ended.
 inline constexpr int kEndOfInput = -1;
 
@@ -62,6 +66,8 @@ class Platform {
   /// The 2000 bytes of the 40 x 25 mode's cells: character, then attribute, row by row.
   virtual uint8_t* VideoCells() = 0;
   virtual void SetWindowTitle(std::string_view title) = 0;
+  /// Where the start-up mode's text goes from now on; the console at start.
+  virtual void SetStream(Stream stream) = 0;
 
   // Keyboard.
   virtual bool KeyWaiting() = 0;

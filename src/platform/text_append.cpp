@@ -67,9 +67,29 @@ Outcome AppendOnce(AppendFile& file, std::string_view bytes, std::string* error)
   } else if (before.at > 0 && !file.ReadAt(before.at - 1, &lastByte, 1)) {
     return fail();
   }
+  // The file's own line ends: LF alone where its last ended line ends so (a file from a Unix
+  // editor), CR LF otherwise, as in a DOS file or an empty one.
+  const std::string_view kept(before.tail.data(),
+                              static_cast<std::size_t>(before.at - before.tailStart));
+  const std::size_t lastFeed = kept.rfind('\n');
+  char beforeFeed = '\r';
+  if (lastFeed != std::string_view::npos && lastFeed > 0) {
+    beforeFeed = kept[lastFeed - 1];
+  } else if (lastFeed == 0 && before.tailStart > 0 &&
+             !file.ReadAt(before.tailStart - 1, &beforeFeed, 1)) {
+    return fail();
+  }
+  const bool feedsAlone = lastFeed != std::string_view::npos && beforeFeed != '\r';
   std::string data;
   if (lastByte != '\r' && lastByte != '\n') data = "\r\n";  // keep the last task line whole
   data.append(bytes);
+  if (feedsAlone) {
+    std::string unix;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+      if (!(data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n')) unix.push_back(data[i]);
+    }
+    data.swap(unix);
+  }
 
   std::size_t written = 0;
   bool ok;

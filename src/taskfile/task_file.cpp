@@ -20,7 +20,15 @@ void WriteLeftOutNote(uint32_t leftOut) {
   if (leftOut == 0) return;
   std::string note = std::to_string(leftOut);
   note += leftOut == 1 ? " more task was" : " more tasks were";
-  note += " due today and left out: at most 32 fit.";
+  note += " due today and";
+  // Broken where a line of 40 columns would break it anyway, but between words.
+  if (ScreenCols < 80) {
+    WriteLine(note);
+    note.clear();
+  } else {
+    note += ' ';
+  }
+  note += "left out: at most 32 fit.";
   WriteLine(note);
 }
 
@@ -91,6 +99,7 @@ void LoadTaskFile() {
   const uint8_t todayBit = DayBits[Host().DayOfWeek() % 7];
   ChooseTaskFileName();
   RequireTaskFile(FileUse::kRead);
+  if (CheckOnly) Host().SetStream(Stream::kOutput);  // the listing can be kept or piped
   std::string error;
   std::unique_ptr<ByteSource> file = Host().OpenForReading(TaskFileName, &error);
   if (!file) {

@@ -186,7 +186,8 @@ TEST_F(TaskFileTest, AtMost32TasksAndTheRestAreReported) {
   Load(bytes);
   EXPECT_EQ(TaskCount, 32);
   EXPECT_EQ(TaskTable[31].Name.ToString(), "T31");
-  EXPECT_NE(platform.output.find("3 more tasks were due today and left out: at most 32 fit.\r\n"),
+  // Broken between words in 40 columns.
+  EXPECT_NE(platform.output.find("3 more tasks were due today and\r\nleft out: at most 32 fit.\r\n"),
             std::string::npos);
 
   SetUp();

@@ -238,7 +238,7 @@ TEST_F(EndToEndTest, ASmallWindowAsksForRoomWhileTheTimerCounts) {
   term.Type("x");
   ASSERT_TRUE(term.WaitForText("Statistics:"));
   term.Resize(30, 10);
-  ASSERT_TRUE(term.WaitForText("Please enlarge the window"));
+  ASSERT_TRUE(term.WaitForText("Enlarge to 40 x 24."));
   term.Resize(100, 30);
   // Centred anew: the grid starts at column 31, row 3.
   ASSERT_TRUE(term.WaitFor([&] { return term.Row(16).substr(30, 11) == "Statistics:"; }))

@@ -41,6 +41,7 @@ std::vector<unsigned> ScriptedPlatform::Tones() const {
 
 void ScriptedPlatform::Write(std::string_view bytes) {
   output.append(bytes);
+  streamed[static_cast<int>(stream)].append(bytes);
   screen.Write(bytes);
 }
 

@@ -53,6 +53,8 @@ class ScriptedPlatform : public Platform {
 
   TextScreen screen;
   std::string output;  // every byte written, in order
+  std::string streamed[3];  // the same, by the stream it went to
+  Stream stream = Stream::kConsole;
   std::string commandLine;
   uint8_t dayOfWeek = 3;  // Wednesday
   int64_t now = 0;        // seconds since the script began
@@ -72,6 +74,7 @@ class ScriptedPlatform : public Platform {
 
   // Platform.
   void Write(std::string_view bytes) override;
+  void SetStream(Stream s) override { stream = s; }
   void ClearToEndOfRow() override { screen.ClearToEndOfRow(); }
   void GotoCell(uint8_t column, uint8_t row) override { screen.GotoCell(column, row); }
   void SetCursorVisible(bool visible) override { screen.SetCursorVisible(visible); }

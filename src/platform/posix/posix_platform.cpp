@@ -175,20 +175,23 @@ PosixPlatform::PosixPlatform(int argc, char** argv)
         Emit("\a");
         Flush();
       }) {
-  const unsigned closed = OpenClosedStandardDescriptors();
+  closedAtStart_ = OpenClosedStandardDescriptors();
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine_.push_back(' ');
     commandLine_.append(argv[i]);
   }
-  // Text goes to the controlling terminal, so it cannot be redirected away from the user;
-  // without one, to standard output.
+  // The grid and the dialogue are on the controlling terminal, whatever the streams are; without
+  // one, on standard output.
   int tty = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
   outFd_ = tty >= 0 ? tty : STDOUT_FILENO;
-  if (outFd_ == STDOUT_FILENO && (closed & 2u)) outputError_ = EBADF;  // written to no one
   outIsTty_ = isatty(outFd_);
+  streamFd_ = outFd_;
+  streamIsTty_ = outIsTty_;
   inIsTty_ = isatty(STDIN_FILENO);
   gOutFd = outFd_;
-  gInFd = STDIN_FILENO;
+  // The terminal's modes, on standard input or, where that is a pipe or a file, on the
+  // terminal that shows the grid, so that keys typed there do not echo into it.
+  gInFd = inIsTty_ ? STDIN_FILENO : (outIsTty_ ? outFd_ : -1);
   int wake[2];
   if (pipe(wake) == 0) {  // pipe2 would do it in one call, but macOS has none
     for (int fd : wake) {
@@ -198,16 +201,18 @@ PosixPlatform::PosixPlatform(int argc, char** argv)
     gWakeRead = wake[0];
     gWakeWrite = wake[1];
   }
-  if (inIsTty_ && tcgetattr(STDIN_FILENO, &gSavedTermios) == 0) {
+  if (gInFd >= 0 && tcgetattr(gInFd, &gSavedTermios) == 0) {
     gRawTermios = gSavedTermios;
     // Keys one at a time, no echo, Ctrl-C and Ctrl-Z as keys; output untouched, so a line
-    // feed moves down only, as on the PC.
-    gRawTermios.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+    // feed moves down only, as on the PC. Where the keys come from elsewhere, Ctrl-C and
+    // Ctrl-Z typed on the terminal keep their signals, which reach the program all the same.
+    const tcflag_t off = inIsTty_ ? (ICANON | ECHO | ISIG | IEXTEN) : (ICANON | ECHO | IEXTEN);
+    gRawTermios.c_lflag &= static_cast<tcflag_t>(~off);
     gRawTermios.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR | ISTRIP));
     gRawTermios.c_oflag &= static_cast<tcflag_t>(~OPOST);
     gRawTermios.c_cc[VMIN] = 1;
     gRawTermios.c_cc[VTIME] = 0;
-    gRawSet = tcsetattr(STDIN_FILENO, TCSAFLUSH, &gRawTermios) == 0;
+    gRawSet = tcsetattr(gInFd, TCSAFLUSH, &gRawTermios) == 0;
   }
   Handle(SIGTERM, OnFatalSignal);
   Handle(SIGHUP, OnFatalSignal);
@@ -249,10 +254,14 @@ void PosixPlatform::Flush() {
     }
     renderer_.Render(grid_.Cells(), &out_);
   }
+  const int fd = mode_ == kMode40x25 ? outFd_ : streamFd_;
+  if (fd == STDOUT_FILENO && (closedAtStart_ & 2u) && !out_.empty() && outputError_ == 0) {
+    outputError_ = EBADF;  // written to no one
+  }
   const char* data = out_.data();
   std::size_t left = out_.size();
   while (left > 0) {
-    ssize_t n = write(outFd_, data, left);
+    ssize_t n = write(fd, data, left);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {  // the terminal or the file is gone, or full: nothing more can be shown
       if (outputError_ == 0) outputError_ = n < 0 ? errno : EIO;
@@ -275,11 +284,11 @@ void PosixPlatform::Write(std::string_view bytes) {
       out_.push_back(c);
       continue;
     }
-    if (byte >= 32 && byte < 127 && streamAttribute_ == shownAttribute_) {
+    if (byte >= 32 && byte < 127 && (streamAttribute_ == shownAttribute_ || !streamIsTty_)) {
       out_.push_back(c);  // ASCII is its own glyph
       continue;
     }
-    if (streamAttribute_ != shownAttribute_) {
+    if (streamAttribute_ != shownAttribute_ && streamIsTty_) {
       shownAttribute_ = streamAttribute_;
       gTouchedTerminal = 1;
       if (shownAttribute_ == grid_.StartupAttribute()) {
@@ -297,9 +306,17 @@ void PosixPlatform::Write(std::string_view bytes) {
 void PosixPlatform::ClearToEndOfRow() {
   if (mode_ == kMode40x25) {
     grid_.ClearToEndOfRow();
-  } else {
+  } else if (streamIsTty_) {
     Emit("\x1b[K");
   }
+}
+
+void PosixPlatform::SetStream(Stream stream) {
+  Flush();
+  streamFd_ = stream == Stream::kOutput   ? STDOUT_FILENO
+              : stream == Stream::kErrors ? STDERR_FILENO
+                                          : outFd_;
+  streamIsTty_ = isatty(streamFd_);
 }
 
 void PosixPlatform::GotoCell(uint8_t column, uint8_t row) {

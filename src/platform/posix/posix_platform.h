@@ -32,6 +32,7 @@ class PosixPlatform : public Platform {
   void SetTextMode(uint8_t mode) override;
   uint8_t* VideoCells() override { return grid_.Cells(); }
   void SetWindowTitle(std::string_view title) override;
+  void SetStream(Stream stream) override;
   bool KeyWaiting() override;
   int ReadKey() override;
   void SetInterruptKey(InterruptKey meaning) override { interrupt_ = meaning; }
@@ -71,6 +72,9 @@ class PosixPlatform : public Platform {
   int outFd_ = 1;
   bool outIsTty_ = false;
   int outputError_ = 0;  // why the output could not be written, when it could not
+  int streamFd_ = 1;     // where the start-up mode's text goes now
+  bool streamIsTty_ = false;
+  unsigned closedAtStart_ = 0;  // standard descriptors that were closed, bit by descriptor
   bool inIsTty_ = false;
   std::string out_;
   uint8_t mode_ = kMode80x25;

@@ -1,5 +1,6 @@
 #include "platform/posix/renderer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -59,27 +60,49 @@ void Renderer::SetWindowSize(int cols, int rows) {
   windowRows_ = rows;
 }
 
+namespace {
+
+bool RowIsBlank(const uint8_t* cells, int row) {
+  for (int c = 0; c < Renderer::kCols; ++c) {
+    const uint8_t ch = cells[(row * Renderer::kCols + c) * 2];
+    if (ch != 0 && ch != ' ') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void Renderer::Render(const uint8_t* cells, std::string* out) {
-  if (windowCols_ < kCols || windowRows_ < kRows) {
+  if (windowCols_ < kCols || windowRows_ < kRows - 1) {
     if (!valid_ || !tooSmall_) {
       out->append("\x1b[0m\x1b[H\x1b[2J");
-      std::string note = "Please enlarge the window to 40 x 25.";
-      if (static_cast<int>(note.size()) > windowCols_) note.resize(windowCols_ > 0 ? windowCols_ : 0);
-      out->append(note);
+      // The longest of these that fits the window.
+      for (const char* note : {"Please enlarge the window to 40 x 24.", "Enlarge to 40 x 24.",
+                               "40 x 24", "40x24", "+"}) {
+        if (static_cast<int>(std::strlen(note)) <= windowCols_ || note[1] == '\0') {
+          out->append(note, std::min<std::size_t>(std::strlen(note), windowCols_));
+          break;
+        }
+      }
     }
     tooSmall_ = true;
     valid_ = true;
     return;  // the timer keeps counting; the grid is shown again once there is room
   }
-  if (tooSmall_) valid_ = false;
+  // A window of 24 rows, the default of most terminals, shows 24 of the 25: the bottom one
+  // while it is blank (the timer screen never writes there), otherwise the top one.
+  const int shownRows = windowRows_ < kRows ? kRows - 1 : kRows;
+  const int firstRow = shownRows == kRows || RowIsBlank(cells, kRows - 1) ? 0 : 1;
+  if (tooSmall_ || firstRow != firstRow_) valid_ = false;
   tooSmall_ = false;
-  const int top = (windowRows_ - kRows) / 2 + 1;
+  firstRow_ = firstRow;
+  const int top = (windowRows_ - shownRows) / 2 + 1 - firstRow;
   const int left = (windowCols_ - kCols) / 2 + 1;
   if (!valid_) out->append("\x1b[0m\x1b[2J");
   int cursorRow = -1;
   int cursorCol = -1;
   int attribute = -1;
-  for (int r = 0; r < kRows; ++r) {
+  for (int r = firstRow; r < firstRow + shownRows; ++r) {
     for (int c = 0; c < kCols; ++c) {
       const int at = (r * kCols + c) * 2;
       if (valid_ && cells[at] == shown_[at] && cells[at + 1] == shown_[at + 1]) continue;

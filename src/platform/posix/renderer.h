@@ -28,6 +28,7 @@ class Renderer {
   bool noColor_;
   bool valid_ = false;
   bool tooSmall_ = false;
+  int firstRow_ = 0;  // the grid's first row shown: 1 when a 24-row window leaves out the top
   int windowCols_ = 80;
   int windowRows_ = 25;
   uint8_t shown_[kCols * kRows * 2] = {};

@@ -55,7 +55,7 @@ TEST_F(RendererTest, ASmallWindowAsksToBeEnlargedThenRepaints) {
   renderer.SetWindowSize(30, 20);
   std::string out;
   renderer.Render(cells, &out);
-  EXPECT_NE(out.find("Please enlarge the window to"), std::string::npos);
+  EXPECT_EQ(out, "\x1b[0m\x1b[H\x1b[2JEnlarge to 40 x 24.");  // the request that fits
   out.clear();
   Put(1, 1, 'x', 7);
   renderer.Render(cells, &out);
@@ -64,6 +64,29 @@ TEST_F(RendererTest, ASmallWindowAsksToBeEnlargedThenRepaints) {
   renderer.Render(cells, &out);
   EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u);
   EXPECT_NE(out.find("\x1b[1;1H\x1b[0;37;40mx"), std::string::npos);
+}
+
+// 24 rows show the grid's first 24 while the bottom row is blank, else its last 24.
+TEST_F(RendererTest, TwentyFourRowsLeaveOutABlankBottomRowElseTheTop) {
+  Renderer renderer;
+  renderer.SetWindowSize(40, 24);
+  std::string out;
+  Put(1, 1, 'a', 7);
+  Put(1, 24, 'b', 7);
+  renderer.Render(cells, &out);
+  EXPECT_NE(out.find("\x1b[1;1H\x1b[0;37;40ma"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[24;1H\x1b[0;37;40mb"), std::string::npos);
+  out.clear();
+  Put(1, 25, 'c', 7);
+  renderer.Render(cells, &out);
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u);  // a full repaint, one row up
+  EXPECT_EQ(out.find("a"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[23;1H\x1b[0;37;40mb"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[24;1H\x1b[0;37;40mc"), std::string::npos);
+  renderer.SetWindowSize(40, 23);
+  out.clear();
+  renderer.Render(cells, &out);
+  EXPECT_EQ(out, "\x1b[0m\x1b[H\x1b[2JPlease enlarge the window to 40 x 24.");
 }
 
 }  // namespace
