@@ -165,6 +165,101 @@ TEST_F(EndToEndTest, UsageEndsWithCodeOne) {
   EXPECT_EQ(Trim(term.Row(6)), "/c  Checks <task file> syntax");
 }
 
+// With the streams redirected, the texts go where a Unix user sends them, and only the grid
+// and the dialogue stay on the terminal.
+TEST_F(EndToEndTest, RedirectedStreamsTakeTheListingTheUsageAndTheErrors) {
+  files.Write("tasks.ini", "# plan\r\nMonday|2|1|1|n|n|n\r\n");
+  auto shell = [&](const std::string& line) {
+    term.Start({"/bin/sh", "-c", line}, kFixedDate, files.Path(""));
+    return term.Finish();
+  };
+  EXPECT_EQ(shell(std::string("exec ") + DUTYBELL_BINARY + " /c > list.txt"), 0);
+  EXPECT_EQ(TempDir::Read(files.Path("list.txt")),
+            "# plan\r\n-M----- Monday\r\nMonday|2|1|1|n|n|n\r\n");
+  EXPECT_EQ(Trim(term.Row(1)), "");  // nothing on the terminal
+  EXPECT_EQ(shell(std::string(DUTYBELL_BINARY) + " /? | head -1 > first.txt"), 0);
+  EXPECT_EQ(TempDir::Read(files.Path("first.txt")),
+            "Dutybell Usage:   DUTYBELL <switches> <task file> <switches>\r\n");
+  EXPECT_EQ(shell(std::string("exec ") + DUTYBELL_BINARY + " none.ini 2> errors.txt"), 3);
+  EXPECT_EQ(TempDir::Read(files.Path("errors.txt")).rfind("Task configuration file (\"none.ini\") not found!\r\n", 0), 0u);
+}
+
+TEST_F(EndToEndTest, HelpAndVersionAsUnixProgramsGiveThem) {
+  Start({"--help"});
+  EXPECT_EQ(term.Finish(), 0);
+  EXPECT_EQ(Trim(term.Row(1)), "Dutybell Usage:   DUTYBELL <switches> <task file> <switches>");
+  Terminal shortHelp;
+  shortHelp.Start({DUTYBELL_BINARY, "-h"}, kFixedDate, files.Path(""));
+  EXPECT_EQ(shortHelp.Finish(), 0);
+  EXPECT_EQ(Trim(shortHelp.Row(6)), "/c  Checks <task file> syntax");
+  Terminal version;
+  version.Start({DUTYBELL_BINARY, "--version"}, kFixedDate, files.Path(""));
+  EXPECT_EQ(version.Finish(), 0);
+  EXPECT_EQ(Trim(version.Row(1)), "dutybell " DUTYBELL_VERSION);
+}
+
+// As a user who may read the file but not write it, as with the installed example: a run and a
+// check work, an append says why it cannot, and an unreadable file says so.
+TEST_F(EndToEndTest, AReadOnlyFileAsAnUnprivilegedUser) {
+  const bool root = geteuid() == 0;
+  if (root && access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is needed as root";
+  chmod(files.Path("").c_str(), 0755);
+  chmod(files.Write("ro.ini", "Only|127|5|5|n|n|n\r\n").c_str(), 0444);
+  chmod(files.Write("locked.ini", "Only|127|5|5|n|n|n\r\n").c_str(), 0);
+  auto asUser = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), DUTYBELL_BINARY);
+    if (root) {
+      args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                 "--clear-groups"});
+    }
+    Terminal t;
+    t.Start(args, {"DUTYBELL_SOUND=off"}, files.Path(""));
+    const int code = t.Finish();
+    return std::make_pair(code, Trim(t.Row(1)));
+  };
+  EXPECT_EQ(asUser({"/c", "ro.ini"}), std::make_pair(0, std::string("SMTWTFS Only")));
+  EXPECT_EQ(asUser({"/a", "ro.ini"}),
+            std::make_pair(3, std::string("Task configuration file (\"ro.ini\") cannot be "
+                                          "written: Permission denied")));
+  EXPECT_EQ(asUser({"/c", "locked.ini"}),
+            std::make_pair(3, std::string("Task configuration file (\"locked.ini\") cannot be "
+                                          "read: Permission denied")));
+}
+
+// A stock terminal opens at 80 x 24: the summary and the timer show in full.
+TEST(SmallTerminalTest, TwentyFourRowsShowTheSummaryAndTheTimer) {
+  TempDir files;
+  files.Write("tasks.ini", "Only|127|5|5|y|n|n\r\n");
+  Terminal term(80, 24);
+  term.Start({DUTYBELL_BINARY}, kFixedDate, files.Path(""));
+  ASSERT_TRUE(term.WaitForText("Hit a key to continue.")) << term.ScreenText();
+  EXPECT_EQ(term.ScreenText().find("enlarge"), std::string::npos);
+  term.Type("x");
+  ASSERT_TRUE(term.WaitForText("Statistics:"));
+  term.Type("p");
+  ASSERT_TRUE(term.WaitForText("un(P)ause"));
+  EXPECT_NE(term.Row(1).find("The current task is:"), std::string::npos) << term.ScreenText();
+  EXPECT_NE(term.Row(24).find("un(P)ause"), std::string::npos) << term.ScreenText();
+  term.Type("\x1b");
+  ASSERT_TRUE(term.WaitForText("Hit a key to continue."));
+  term.Type("k");
+  EXPECT_EQ(term.Finish(), 0);
+}
+
+// Keys typed on the terminal while the keys come from elsewhere do not echo into the grid.
+TEST_F(EndToEndTest, WithInputFromElsewhereTheTerminalIsStillSilent) {
+  files.Write("tasks.ini", "Only|127|5|5|n|n|n\r\n");
+  term.Start({DUTYBELL_BINARY}, kFixedDate, files.Path(""), "/dev/null");
+  ASSERT_TRUE(term.WaitForText("Statistics:"));
+  EXPECT_FALSE(term.Cooked());
+  term.Type("zzz");
+  term.WaitFor([] { return false; }, 300);
+  EXPECT_EQ(term.ScreenText().find("zzz"), std::string::npos);
+  term.Signal(SIGTERM);
+  term.Finish();
+  EXPECT_TRUE(term.Cooked());
+}
+
 TEST_F(EndToEndTest, AMissingFileEndsWithCodeThreeOnTheNormalScreen) {
   Start({"none.ini"});
   EXPECT_EQ(term.Finish(), 3);
@@ -173,6 +268,7 @@ TEST_F(EndToEndTest, AMissingFileEndsWithCodeThreeOnTheNormalScreen) {
   EXPECT_NE(term.ScreenText().find("Task configuration file (\"none.ini\") not found!"),
             std::string::npos)
       << term.ScreenText();
+  EXPECT_EQ(Trim(term.Row(2)).rfind("To start one, copy the example (", 0), 0u) << term.ScreenText();
 }
 
 TEST_F(EndToEndTest, TheAppendDialogueTypedKeyByKey) {
