@@ -8,6 +8,7 @@
 #include "engine/task_table.h"
 #include "platform/platform.h"
 #include "screen/console.h"
+#include "taskfile/text_encoding.h"
 #include "text/text_utils.h"
 
 namespace dutybell {
@@ -153,7 +154,15 @@ void AppendTaskInteractive() {
   lines += "\r\n";
   lines += TaskLine.View();
   lines += "\r\n\r\n";
+  // In the file's own encoding: a DOS file keeps code page 437, any other is UTF-8.
   std::string error;
+  std::unique_ptr<ByteSource> existing = Host().OpenForReading(TaskFileName, &error);
+  TextEncoding encoding = TextEncoding::kAscii;
+  if (existing && existing->Rewind() && JudgeEncoding(existing.get(), &encoding) &&
+      encoding != TextEncoding::kDos) {
+    lines = Cp437ToUtf8(lines);
+  }
+  existing.reset();
   auto waiting = [] {
     WriteLine("Another program is writing to " + QuotedTaskFileName() + "; waiting for it...");
   };

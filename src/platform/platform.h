@@ -17,6 +17,8 @@ class ByteSource {
   virtual long Read(char* buffer, long size) = 0;
   /// The system's reason for the last failed Read.
   virtual std::string ErrorText() const = 0;
+  /// Back to the first byte, where the source can go back (a FIFO cannot); true when it did.
+  virtual bool Rewind() { return false; }
 };
 
 /// What Ctrl-C means where the program waits for keys.

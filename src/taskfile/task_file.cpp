@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "screen/console.h"
 #include "taskfile/task_summary.h"
+#include "taskfile/text_encoding.h"
 #include "text/text_utils.h"
 
 namespace dutybell {
@@ -105,7 +106,18 @@ void LoadTaskFile() {
   if (!file) {
     FatalError("Task configuration file (" + QuotedTaskFileName() + ") could not be read: " + error);
   }
-  LineReader reader(file.get());
+  // A file of valid UTF-8 is read as the characters it holds; any other as code page 437 bytes,
+  // as a DOS editor wrote them. (A FIFO cannot be read twice: it is read as it comes.)
+  TextEncoding encoding = TextEncoding::kDos;
+  if (file->Rewind()) {
+    if (!JudgeEncoding(file.get(), &encoding) || !file->Rewind()) {
+      FatalError("Task configuration file (" + QuotedTaskFileName() +
+                 ") could not be read: " + file->ErrorText());
+    }
+  }
+  Utf8AsCp437 decoded(file.get());
+  LineReader reader(encoding == TextEncoding::kUtf8 ? static_cast<ByteSource*>(&decoded)
+                                                     : file.get());
   String255 line;
   uint8_t lineNumber = 0;
   uint32_t leftOut = 0;

@@ -184,6 +184,25 @@ TEST_F(EndToEndTest, RedirectedStreamsTakeTheListingTheUsageAndTheErrors) {
   EXPECT_EQ(TempDir::Read(files.Path("errors.txt")).rfind("Task configuration file (\"none.ini\") not found!\r\n", 0), 0u);
 }
 
+// A UTF-8 file from a Unix editor and a DOS file from the old one show the same letters.
+TEST_F(EndToEndTest, Utf8AndDosFilesBothReadRight) {
+  struct Case {
+    std::string bytes;
+    std::string shown;
+  } cases[] = {
+      {"Caf\xc3\xa9 mit J\xc3\xbcrgen|127|1|1\r\n", "SMTWTFS Caf\xc3\xa9 mit J\xc3\xbcrgen"},
+      {"Caf\x82 mit J\x81rgen|127|1|1\r\n", "SMTWTFS Caf\xc3\xa9 mit J\xc3\xbcrgen"},
+      {"Gr\xc3\xbc\xc3\x9f \xe2\x82\xac|127|1|1\n", "SMTWTFS Gr\xc3\xbc\xc3\x9f ?"},
+  };
+  for (const Case& c : cases) {
+    files.Write("tasks.ini", c.bytes);
+    Terminal t;
+    t.Start({DUTYBELL_BINARY, "/c"}, kFixedDate, files.Path(""));
+    EXPECT_EQ(t.Finish(), 0);
+    EXPECT_EQ(Trim(t.Row(1)), c.shown) << c.bytes;
+  }
+}
+
 TEST_F(EndToEndTest, HelpAndVersionAsUnixProgramsGiveThem) {
   Start({"--help"});
   EXPECT_EQ(term.Finish(), 0);
@@ -643,8 +662,12 @@ TEST(AppendPipedTest, EveryPipedByteIsAKeyAsItIs) {
   TempDir dir;
   const std::string path = dir.Write("tasks.ini", "");
   // A code page 437 letter and an ESC that clears the line, one byte each.
+  // Written in the file's encoding: UTF-8 for an empty file, code page 437 for a DOS file.
   EXPECT_EQ(AppendPiped(dir.Path(""), "Caf\x82 ok\x1b" "Caf\x82\r8\r5\rnnnn\r", -1), 2);
-  EXPECT_EQ(TempDir::Read(path), "# ---W---\r\nCaf\x82|8|5|5|n|n|n|\r\n\r\n");
+  EXPECT_EQ(TempDir::Read(path), "# ---W---\r\nCaf\xc3\xa9|8|5|5|n|n|n|\r\n\r\n");
+  dir.Write("tasks.ini", "Gr\x81n|8|5|5\r\n");
+  EXPECT_EQ(AppendPiped(dir.Path(""), "Caf\x82\r8\r5\rnnnn\r", -1), 2);
+  EXPECT_EQ(TempDir::Read(path), "Gr\x81n|8|5|5\r\n# ---W---\r\nCaf\x82|8|5|5|n|n|n|\r\n\r\n");
 }
 
 TEST(AppendKillTest, AKillAtAnyMomentLeavesTheOldTasksAndAllOrNoneOfTheNew) {

@@ -40,6 +40,7 @@ class FdSource : public ByteSource {
     }
   }
   std::string ErrorText() const override { return std::strerror(errno_); }
+  bool Rewind() override { return !fifo_ && lseek(fd_, 0, SEEK_SET) == 0; }
 
  private:
   int fd_;
