@@ -70,4 +70,28 @@ int EncodeUtf8(char32_t cp, char* out) {
   return 4;
 }
 
+char Cp437LookAlike(uint8_t byte) {
+  static const char kLetters[] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--?" "?!<>";  // 128-175
+  static const char kSigns[] = "aBGpSsutFOOd8fen=+><()/~o..vn2#";                    // 224-254
+  if (byte == 0 || byte == 255) return ' ';
+  if (byte < 32) return '*';
+  if (byte < 127) return static_cast<char>(byte);
+  if (byte == 127) return '^';
+  if (byte < 176) return kLetters[byte - 128];
+  if (byte >= 224) return kSigns[byte - 224];
+  if (byte <= 178 || byte >= 219) return '#';
+  if (byte == 179 || byte == 186) return '|';
+  if (byte == 196 || byte == 205) return '-';
+  return '+';
+}
+
+void AppendGlyph(uint8_t byte, bool utf8, std::string* out) {
+  if (!utf8) {
+    out->push_back(Cp437LookAlike(byte));
+    return;
+  }
+  char bytes[4];
+  out->append(bytes, static_cast<std::size_t>(EncodeUtf8(Cp437ToUnicode(byte), bytes)));
+}
+
 }  // namespace dutybell

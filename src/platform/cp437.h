@@ -2,6 +2,7 @@
 #define DUTYBELL_PLATFORM_CP437_H_
 
 #include <cstdint>
+#include <string>
 
 namespace dutybell {
 
@@ -15,6 +16,13 @@ int UnicodeToCp437(char32_t codePoint);
 
 /// Writes the UTF-8 form of a code point into `out` (room for 4); gives the byte count.
 int EncodeUtf8(char32_t codePoint, char* out);
+
+/// The ASCII character that looks most like a glyph, for a terminal that shows no UTF-8:
+/// rules as '-' and '|', corners and crossings as '+', blocks as '#', letters without accents.
+char Cp437LookAlike(uint8_t byte);
+
+/// Appends what shows a cell's glyph: its UTF-8 form, or its ASCII look-alike.
+void AppendGlyph(uint8_t byte, bool utf8, std::string* out);
 
 }  // namespace dutybell
 

@@ -203,6 +203,22 @@ TEST_F(EndToEndTest, Utf8AndDosFilesBothReadRight) {
   }
 }
 
+// In a terminal whose locale is not UTF-8, glyphs are drawn as ASCII look-alikes.
+TEST_F(EndToEndTest, WithoutUtf8TheGlyphsAreAsciiLookAlikes) {
+  files.Write("tasks.ini", "Caf\x82|127|5|6|y|y|n\r\n");
+  std::vector<std::string> env = kFixedDate;
+  env.push_back("LANG=C");
+  Start({}, env);
+  ASSERT_TRUE(term.WaitForText("Hit a key to continue."));
+  EXPECT_EQ(Trim(GridRow(2)), std::string(40, '-'));
+  EXPECT_EQ(Trim(GridRow(3)), "Cafe: 5min-6max.");
+  term.Type("x");
+  ASSERT_TRUE(term.WaitForText("Statistics:"));
+  EXPECT_EQ(Trim(GridRow(24)), "  (P)ause|(S)kip|(E)xtend");
+  EXPECT_EQ(term.output.find("\xe2"), std::string::npos);  // not one byte of UTF-8
+  EXPECT_EQ(QuitRun(), 0);
+}
+
 TEST_F(EndToEndTest, HelpAndVersionAsUnixProgramsGiveThem) {
   Start({"--help"});
   EXPECT_EQ(term.Finish(), 0);

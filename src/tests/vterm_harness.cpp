@@ -118,6 +118,9 @@ void Terminal::Start(const std::vector<std::string>& args, const std::vector<std
       signal(SIGTTOU, SIG_DFL);
     }
     setenv("TERM", "xterm-256color", 1);
+    setenv("LANG", "C.UTF-8", 1);  // the emulator reads UTF-8, as a user's terminal does
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
     unsetenv("NO_COLOR");
     unsetenv("DUTYBELL_SOUND");
     for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));

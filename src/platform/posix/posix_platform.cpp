@@ -1,6 +1,8 @@
 #include "platform/posix/posix_platform.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -159,18 +161,20 @@ unsigned OpenClosedStandardDescriptors() {
   return closed;
 }
 
-void AppendUtf8Glyph(uint8_t byte, std::string* out) {
-  char utf8[4];
-  int n = EncodeUtf8(Cp437ToUnicode(byte), utf8);
-  out->append(utf8, static_cast<std::size_t>(n));
+// Whether the terminal shows UTF-8, as the user's locale says.
+bool Utf8Locale() {
+  setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
 }  // namespace
 
 PosixPlatform::PosixPlatform(int argc, char** argv)
     : noColor_(NoColorWanted()),
+      utf8_(Utf8Locale()),
       grid_(7),
-      renderer_(noColor_),
+      renderer_(noColor_, utf8_),
       speaker_(Speaker::ModeFromEnvironment(), [this] {
         Emit("\a");
         Flush();
@@ -297,7 +301,7 @@ void PosixPlatform::Write(std::string_view bytes) {
         Renderer::AppendAttribute(shownAttribute_, noColor_, false, &out_);
       }
     }
-    AppendUtf8Glyph(byte, &out_);
+    AppendGlyph(byte, utf8_, &out_);
   }
   // A long listing (a check of a large file) goes out as it is made, not all at the end.
   if (out_.size() >= kFlushAt) Flush();
@@ -368,7 +372,7 @@ void PosixPlatform::SetWindowTitle(std::string_view title) {
   if (!outIsTty_ || mode_ != kMode40x25 || title == title_) return;
   title_.assign(title);
   Emit("\x1b]0;");
-  for (char c : title) AppendUtf8Glyph(static_cast<uint8_t>(c), &out_);  // never a control
+  for (char c : title) AppendGlyph(static_cast<uint8_t>(c), utf8_, &out_);  // never a control
   Emit("\x07");
 }
 

@@ -68,6 +68,7 @@ class PosixPlatform : public Platform {
   void ReadWindowSize();
 
   const bool noColor_;
+  const bool utf8_;  // the terminal shows UTF-8
   std::string commandLine_;
   int outFd_ = 1;
   bool outIsTty_ = false;

@@ -30,12 +30,6 @@ void AppendMove(int row, int col, std::string* out) {
   out->push_back('H');
 }
 
-void AppendGlyph(uint8_t byte, std::string* out) {
-  char utf8[4];
-  int n = EncodeUtf8(Cp437ToUnicode(byte), utf8);
-  out->append(utf8, static_cast<std::size_t>(n));
-}
-
 }  // namespace
 
 void Renderer::AppendAttribute(uint8_t attribute, bool noColor, bool withBackground,
@@ -111,7 +105,7 @@ void Renderer::Render(const uint8_t* cells, std::string* out) {
         attribute = cells[at + 1];
         AppendAttribute(static_cast<uint8_t>(attribute), noColor_, true, out);
       }
-      AppendGlyph(cells[at], out);
+      AppendGlyph(cells[at], utf8_, out);
       cursorRow = r;
       cursorCol = c + 1;  // past the last column the terminal may wrap: the next cell moves anew
       if (cursorCol == kCols) cursorRow = -1;

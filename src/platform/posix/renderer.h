@@ -13,7 +13,8 @@ class Renderer {
   static constexpr int kCols = 40;
   static constexpr int kRows = 25;
 
-  explicit Renderer(bool noColor = false) : noColor_(noColor) {}
+  /// `utf8`: the terminal shows UTF-8; otherwise glyphs are drawn as ASCII look-alikes.
+  explicit Renderer(bool noColor = false, bool utf8 = true) : noColor_(noColor), utf8_(utf8) {}
 
   void SetWindowSize(int cols, int rows);
   /// The next frame repaints everything (a new screen, a resize, a resume).
@@ -26,6 +27,7 @@ class Renderer {
 
  private:
   bool noColor_;
+  bool utf8_;
   bool valid_ = false;
   bool tooSmall_ = false;
   int firstRow_ = 0;  // the grid's first row shown: 1 when a 24-row window leaves out the top
