@@ -9,10 +9,17 @@ run: setup
 	cmake --build $(BUILD)/release
 	./$(BUILD)/release/dutybell examples/tasks.ini
 
+# Quiet when all is well: a line for each stage and ctest's closing count; the whole log of the
+# stage that failed.
 test: setup
-	cmake -S . -B $(BUILD)/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDUTYBELL_WERROR=ON -DDUTYBELL_SANITIZE=ON >/dev/null
-	cmake --build $(BUILD)/debug
-	ctest --test-dir $(BUILD)/debug --output-on-failure -j $(JOBS)
+	@cmake -S . -B $(BUILD)/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDUTYBELL_WERROR=ON -DDUTYBELL_SANITIZE=ON >/dev/null
+	@echo "Building the test build (warnings as errors, sanitizers) in $(BUILD)/debug ..."
+	@cmake --build $(BUILD)/debug >$(BUILD)/debug/build.log 2>&1 || { cat $(BUILD)/debug/build.log; exit 1; }
+	@echo "Running the tests ($(JOBS) at a time) ..."
+	@ctest --test-dir $(BUILD)/debug --output-on-failure -j $(JOBS) >$(BUILD)/debug/test.log 2>&1; \
+	  status=$$?; \
+	  if [ $$status -ne 0 ]; then cat $(BUILD)/debug/test.log; else grep -E '^[0-9]+% tests passed|^Total Test time' $(BUILD)/debug/test.log; fi; \
+	  exit $$status
 
 setup:
 	@sh scripts/setup

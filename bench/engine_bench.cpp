@@ -17,6 +17,11 @@ namespace {
 std::atomic<long> allocations{0};
 }  // namespace
 
+// Counting allocations replaces the global operators; GCC takes the pairing of this new with
+// the free below for a mismatch.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;

@@ -104,7 +104,13 @@ void ChooseTaskFileName() {
   if (!name.Empty()) TaskFileName = name;
 }
 
-std::string QuotedTaskFileName() { return "\"" + TaskFileName.ToString() + "\""; }
+std::string QuotedTaskFileName() {
+  // Built piece by piece: GCC 12 warns (wrongly) about the sum of a literal and a string.
+  std::string quoted(1, '"');
+  quoted.append(TaskFileName.View());
+  quoted.push_back('"');
+  return quoted;
+}
 
 void RequireTaskFile(FileUse use) {
   const FileCheck check = Host().CheckFile(TaskFileName, use);
