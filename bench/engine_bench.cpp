@@ -7,9 +7,9 @@
 #include <string>
 
 #include "cmdline/command_line.h"
-#include "engine/program.h"
-#include "engine/task_table.h"
-#include "screen/console.h"
+#include "program/program.h"
+#include "tasks/task_table.h"
+#include "console/console.h"
 #include "taskfile/task_file.h"
 #include "tests/scripted_platform.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/program.h"
-#include "platform/line_reader.h"
+#include "program/program.h"
+#include "taskfile/line_reader.h"
 #include "platform/posix/posix_files.h"
 #include "tests/scripted_platform.h"
 

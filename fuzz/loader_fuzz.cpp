@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "cmdline/command_line.h"
-#include "engine/program.h"
-#include "engine/task_table.h"
+#include "program/program.h"
+#include "tasks/task_table.h"
 #include "fuzz/fuzz_platform.h"
-#include "screen/console.h"
+#include "console/console.h"
 #include "taskfile/task_file.h"
 
 using namespace dutybell;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/console.h"
+#include "console/console.h"
 #include "taskfile/task_file.h"
 #include "text/text_utils.h"
 

@@ -1,4 +1,4 @@
-#include "engine/program.h"
+#include "program/program.h"
 #include "platform/posix/posix_platform.h"
 
 int main(int argc, char** argv) {

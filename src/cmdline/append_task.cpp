@@ -4,10 +4,10 @@
 
 #include "cmdline/command_line.h"
 #include "cmdline/line_input.h"
-#include "engine/program.h"
-#include "engine/task_table.h"
+#include "program/program.h"
+#include "tasks/task_table.h"
 #include "platform/platform.h"
-#include "screen/console.h"
+#include "console/console.h"
 #include "taskfile/text_encoding.h"
 #include "text/text_utils.h"
 

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/task_table.h"
+#include "tasks/task_table.h"
 #include "tests/test_fixture.h"
 
 namespace dutybell {

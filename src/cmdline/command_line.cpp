@@ -1,10 +1,10 @@
 #include "cmdline/command_line.h"
 
 #include "cmdline/append_task.h"
-#include "engine/program.h"
-#include "engine/task_table.h"
+#include "program/program.h"
+#include "tasks/task_table.h"
 #include "platform/platform.h"
-#include "screen/console.h"
+#include "console/console.h"
 
 namespace dutybell {
 namespace {

@@ -1,7 +1,7 @@
 #include "screen/final_report.h"
 
-#include "engine/task_table.h"
-#include "screen/console.h"
+#include "tasks/task_table.h"
+#include "console/console.h"
 #include "screen/timer_screen.h"
 
 namespace dutybell {

@@ -1,8 +1,8 @@
 #include "screen/timer_screen.h"
 
-#include "engine/task_table.h"
+#include "tasks/task_table.h"
 #include "platform/platform.h"
-#include "screen/console.h"
+#include "console/console.h"
 #include "text/text_utils.h"
 
 namespace dutybell {

@@ -1,7 +1,7 @@
 #include "screen/timer_screen.h"
 
-#include "engine/task_table.h"
-#include "screen/console.h"
+#include "tasks/task_table.h"
+#include "console/console.h"
 #include "tests/test_fixture.h"
 
 namespace dutybell {

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "cmdline/command_line.h"
-#include "engine/program.h"
-#include "platform/line_reader.h"
+#include "program/program.h"
+#include "taskfile/line_reader.h"
 #include "platform/platform.h"
-#include "screen/console.h"
+#include "console/console.h"
 #include "taskfile/task_summary.h"
 #include "taskfile/text_encoding.h"
 #include "text/text_utils.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/task_table.h"
+#include "tasks/task_table.h"
 #include "text/short_string.h"
 
 namespace dutybell {

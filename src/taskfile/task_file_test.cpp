@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "engine/task_table.h"
-#include "screen/console.h"
+#include "tasks/task_table.h"
+#include "console/console.h"
 #include "tests/test_fixture.h"
 
 namespace dutybell {

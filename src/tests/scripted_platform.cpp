@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "engine/program.h"
+#include "program/program.h"
 #include "platform/posix/posix_files.h"
 
 namespace dutybell {

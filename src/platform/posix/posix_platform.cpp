@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
-#include "platform/exit_codes.h"
+#include "tasks/exit_codes.h"
 #include "platform/posix/posix_files.h"
 
 namespace dutybell {

@@ -1,7 +1,7 @@
 // Whole runs, from the command line to the exit code, on the scripted platform.
 #include <string>
 
-#include "engine/task_table.h"
+#include "tasks/task_table.h"
 #include "tests/test_fixture.h"
 
 namespace dutybell {

@@ -1,4 +1,4 @@
-#include "engine/commands.h"
+#include "program/commands.h"
 
 #include "tests/test_fixture.h"
 

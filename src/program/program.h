@@ -1,9 +1,9 @@
-#ifndef DUTYBELL_ENGINE_PROGRAM_H_
-#define DUTYBELL_ENGINE_PROGRAM_H_
+#ifndef DUTYBELL_PROGRAM_PROGRAM_H_
+#define DUTYBELL_PROGRAM_PROGRAM_H_
 
 #include <string_view>
 
-#include "platform/exit_codes.h"
+#include "tasks/exit_codes.h"
 
 namespace dutybell {
 
@@ -28,4 +28,4 @@ void ResetProgramState();
 
 }  // namespace dutybell
 
-#endif  // DUTYBELL_ENGINE_PROGRAM_H_
+#endif  // DUTYBELL_PROGRAM_PROGRAM_H_

@@ -1,8 +1,8 @@
-#include "engine/task_table.h"
+#include "tasks/task_table.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/program.h"
+#include "program/program.h"
 
 namespace dutybell {
 namespace {

@@ -1,6 +1,6 @@
-#include "engine/commands.h"
+#include "program/commands.h"
 
-#include "screen/console.h"
+#include "console/console.h"
 
 namespace dutybell {
 namespace {

@@ -1,5 +1,5 @@
-#ifndef DUTYBELL_PLATFORM_LINE_READER_H_
-#define DUTYBELL_PLATFORM_LINE_READER_H_
+#ifndef DUTYBELL_TASKFILE_LINE_READER_H_
+#define DUTYBELL_TASKFILE_LINE_READER_H_
 
 #include "platform/platform.h"
 #include "text/short_string.h"
@@ -32,4 +32,4 @@ class LineReader {
 
 }  // namespace dutybell
 
-#endif  // DUTYBELL_PLATFORM_LINE_READER_H_
+#endif  // DUTYBELL_TASKFILE_LINE_READER_H_

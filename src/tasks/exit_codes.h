@@ -1,5 +1,5 @@
-#ifndef DUTYBELL_PLATFORM_EXIT_CODES_H_
-#define DUTYBELL_PLATFORM_EXIT_CODES_H_
+#ifndef DUTYBELL_TASKS_EXIT_CODES_H_
+#define DUTYBELL_TASKS_EXIT_CODES_H_
 
 namespace dutybell {
 
@@ -12,4 +12,4 @@ inline constexpr int kExitInterrupted = 130;  // Ctrl-C before the run, as a she
 
 }  // namespace dutybell
 
-#endif  // DUTYBELL_PLATFORM_EXIT_CODES_H_
+#endif  // DUTYBELL_TASKS_EXIT_CODES_H_

@@ -1,5 +1,5 @@
-#ifndef DUTYBELL_ENGINE_TASK_TABLE_H_
-#define DUTYBELL_ENGINE_TASK_TABLE_H_
+#ifndef DUTYBELL_TASKS_TASK_TABLE_H_
+#define DUTYBELL_TASKS_TASK_TABLE_H_
 
 #include <cstdint>
 
@@ -72,4 +72,4 @@ int32_t TotalSecondsWorked();
 
 }  // namespace dutybell
 
-#endif  // DUTYBELL_ENGINE_TASK_TABLE_H_
+#endif  // DUTYBELL_TASKS_TASK_TABLE_H_

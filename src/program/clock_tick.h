@@ -1,5 +1,5 @@
-#ifndef DUTYBELL_ENGINE_CLOCK_TICK_H_
-#define DUTYBELL_ENGINE_CLOCK_TICK_H_
+#ifndef DUTYBELL_PROGRAM_CLOCK_TICK_H_
+#define DUTYBELL_PROGRAM_CLOCK_TICK_H_
 
 namespace dutybell {
 
@@ -9,4 +9,4 @@ void ClockTick();
 
 }  // namespace dutybell
 
-#endif  // DUTYBELL_ENGINE_CLOCK_TICK_H_
+#endif  // DUTYBELL_PROGRAM_CLOCK_TICK_H_

@@ -1,4 +1,4 @@
-#include "screen/console.h"
+#include "console/console.h"
 
 #include <cstring>
 

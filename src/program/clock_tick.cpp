@@ -1,7 +1,7 @@
-#include "engine/clock_tick.h"
+#include "program/clock_tick.h"
 
-#include "engine/task_table.h"
-#include "screen/console.h"
+#include "tasks/task_table.h"
+#include "console/console.h"
 #include "screen/timer_screen.h"
 
 namespace dutybell {

@@ -1,4 +1,4 @@
-#include "engine/task_table.h"
+#include "tasks/task_table.h"
 
 namespace dutybell {
 

@@ -1,7 +1,7 @@
-#ifndef DUTYBELL_ENGINE_COMMANDS_H_
-#define DUTYBELL_ENGINE_COMMANDS_H_
+#ifndef DUTYBELL_PROGRAM_COMMANDS_H_
+#define DUTYBELL_PROGRAM_COMMANDS_H_
 
-#include "engine/task_table.h"
+#include "tasks/task_table.h"
 
 namespace dutybell {
 
@@ -13,4 +13,4 @@ void ApplyCommand(Command command);
 
 }  // namespace dutybell
 
-#endif  // DUTYBELL_ENGINE_COMMANDS_H_
+#endif  // DUTYBELL_PROGRAM_COMMANDS_H_

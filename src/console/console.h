@@ -1,5 +1,5 @@
-#ifndef DUTYBELL_SCREEN_CONSOLE_H_
-#define DUTYBELL_SCREEN_CONSOLE_H_
+#ifndef DUTYBELL_CONSOLE_CONSOLE_H_
+#define DUTYBELL_CONSOLE_CONSOLE_H_
 
 #include <cstdint>
 #include <string_view>
@@ -39,4 +39,4 @@ void WaitForKey();
 
 }  // namespace dutybell
 
-#endif  // DUTYBELL_SCREEN_CONSOLE_H_
+#endif  // DUTYBELL_CONSOLE_CONSOLE_H_

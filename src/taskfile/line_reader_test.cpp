@@ -1,4 +1,4 @@
-#include "platform/line_reader.h"
+#include "taskfile/line_reader.h"
 
 #include <gtest/gtest.h>
 
