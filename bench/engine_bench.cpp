@@ -124,6 +124,7 @@ void BM_LoadTaskFile(benchmark::State& state) {
     ResetProgramState();
     SetHost(&platform);
     ProcessSwitches();
+    ChooseTaskFileName();
     LoadTaskFile();
     benchmark::DoNotOptimize(TaskCount);
   }

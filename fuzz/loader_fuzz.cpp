@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetHost(&platform);
   try {
     ProcessSwitches();
+    ChooseTaskFileName();
     LoadTaskFile();
   } catch (const ProgramEnded&) {
     std::abort();  // loading never ends the program for a file that exists

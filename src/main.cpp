@@ -1,9 +1,9 @@
+#include "console/console.h"
+#include "platform/platform.h"
 #include "program/program.h"
-#include "platform/posix/posix_platform.h"
 
 int main(int argc, char** argv) {
-  dutybell::PosixPlatform platform(argc, argv);
-  dutybell::SetHost(&platform);
-  int code = dutybell::RunProgram();
-  platform.EndProgram(code);
+  std::unique_ptr<dutybell::Platform> platform = dutybell::MakePlatform(argc, argv);
+  dutybell::SetHost(platform.get());
+  dutybell::EndProgram(dutybell::RunProgram());
 }

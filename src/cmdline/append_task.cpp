@@ -4,8 +4,10 @@
 
 #include "cmdline/command_line.h"
 #include "cmdline/line_input.h"
-#include "program/program.h"
+#include "taskfile/task_file.h"
+#include "tasks/exit_codes.h"
 #include "tasks/task_table.h"
+#include "platform/key_codes.h"
 #include "platform/platform.h"
 #include "console/console.h"
 #include "taskfile/text_encoding.h"
@@ -14,7 +16,6 @@
 namespace dutybell {
 namespace {
 
-constexpr int kCtrlC = 3;
 constexpr int32_t kAllDays = 127;     // every day of the week; bit 7 is no day
 constexpr int32_t kMaxMinutes = 65535;  // what a task line's minutes hold, and a task can run
 
@@ -91,8 +92,8 @@ void ShowDaysRow(uint8_t days) {
 
 bool AskYesNo() {
   WriteText("(Y/N) ");
-  int key = Host().ReadKey();
-  if (key == kEndOfInput || key == kCtrlC) Abandon();
+  int key = ReadKey();
+  if (key == kEndOfInput || key == kKeyCtrlC) Abandon();
   char c = static_cast<char>(key);
   if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   WriteLine(std::string_view(&c, 1));
@@ -100,7 +101,7 @@ bool AskYesNo() {
 }
 
 void AppendTaskInteractive() {
-  Host().SetInterruptKey(InterruptKey::kIsAKey);
+  InterruptMeaning = InterruptKey::kIsAKey;
   ChooseTaskFileName();
   RequireTaskFile(FileUse::kAppend);
   WriteText("What is the name of the new task? \r\n");

@@ -1,7 +1,7 @@
 #include "cmdline/command_line.h"
 
 #include "cmdline/append_task.h"
-#include "program/program.h"
+#include "tasks/exit_codes.h"
 #include "tasks/task_table.h"
 #include "platform/platform.h"
 #include "console/console.h"
@@ -102,30 +102,6 @@ String255 PlainParam(int16_t n) {
 void ChooseTaskFileName() {
   String255 name = PlainParam(1);
   if (!name.Empty()) TaskFileName = name;
-}
-
-std::string QuotedTaskFileName() {
-  // Built piece by piece: GCC 12 warns (wrongly) about the sum of a literal and a string.
-  std::string quoted(1, '"');
-  quoted.append(TaskFileName.View());
-  quoted.push_back('"');
-  return quoted;
-}
-
-void RequireTaskFile(FileUse use) {
-  const FileCheck check = Host().CheckFile(TaskFileName, use);
-  const std::string file = "Task configuration file (" + QuotedTaskFileName() + ")";
-  switch (check.status) {
-    case FileCheck::Status::kUsable:
-      return;
-    case FileCheck::Status::kMissing:
-      FatalError(file + " not found!\r\nTo start one, copy the example (" DUTYBELL_EXAMPLE_TASKS
-                        ") or create an empty file, then add tasks with: dutybell /a " +
-                 TaskFileName.ToString());
-    case FileCheck::Status::kUnusable:
-      FatalError(file + (use == FileUse::kRead ? " cannot be read: " : " cannot be written: ") +
-                 check.reason);
-  }
 }
 
 namespace {

@@ -26,11 +26,6 @@ bool SwitchGiven(char letter);
 String255 PlainParam(int16_t n);
 /// TaskFileName becomes the first plain parameter, when there is one.
 void ChooseTaskFileName();
-/// TaskFileName between double quotes, as the messages show it.
-std::string QuotedTaskFileName();
-/// Returns when the task file can serve `use`; otherwise ends the program through FatalError,
-/// saying why (a missing file with how to start one).
-void RequireTaskFile(FileUse use);
 /// The six usage lines, then the program ends with exit code 1.
 [[noreturn]] void ShowUsage();
 /// --help and -h: the usage lines; --version: the program's version; either ends the program

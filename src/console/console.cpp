@@ -1,12 +1,17 @@
 #include "console/console.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "platform/key_codes.h"
 #include "platform/platform.h"
+#include "tasks/exit_codes.h"
 #include "text/short_string.h"
 
 namespace dutybell {
 
+InterruptKey InterruptMeaning = InterruptKey::kEndsProgram;
 uint8_t ScreenCols = 80;
 uint8_t ScreenRows = 25;
 bool SavedModeRecorded = false;
@@ -14,6 +19,7 @@ uint8_t SavedMode = 0;
 uint8_t* VideoMemory = nullptr;
 
 void ResetConsole() {
+  InterruptMeaning = InterruptKey::kEndsProgram;
   ScreenCols = 80;
   ScreenRows = 25;
   SavedModeRecorded = false;
@@ -21,8 +27,28 @@ void ResetConsole() {
   VideoMemory = nullptr;
 }
 
+void StartConsole() {
+  Host().SetInterruptHandler([] {
+    if (InterruptMeaning == InterruptKey::kEndsProgram) EndProgram(kExitInterrupted);
+  });
+}
+
+int ReadKey() {
+  const int key = Host().ReadKey();
+  if (key != kKeyCtrlC) return key;
+  switch (InterruptMeaning) {
+    case InterruptKey::kEndsProgram:
+      EndProgram(kExitInterrupted);
+    case InterruptKey::kActsAsEscape:
+      return kKeyEscape;
+    case InterruptKey::kIsAKey:
+      break;
+  }
+  return key;
+}
+
 uint8_t GetKey() {
-  int key = Host().ReadKey();
+  int key = ReadKey();
   return key == kEndOfInput ? 0 : static_cast<uint8_t>(key);
 }
 
@@ -105,6 +131,24 @@ void WaitForKey() {
   WriteLineClear("Hit a key to continue.");
   while (KeyWaiting()) GetKey();
   GetKey();
+}
+
+void EndProgram(int code) {
+  const std::string failure = Host().OutputFailure();
+  if (!failure.empty() && (code == kExitFinished || code == kExitUsage)) {
+    Host().SetStream(Stream::kErrors);
+    WriteLine("dutybell: the output could not be written: " + failure);
+    code = kExitFailed;
+  }
+  Host().EndProgram(code);
+  std::abort();  // a platform's EndProgram does not come back
+}
+
+void FatalError(std::string_view message) {
+  RestoreTextMode();
+  Host().SetStream(Stream::kErrors);
+  WriteLine(message);
+  EndProgram(kExitFailed);
 }
 
 }  // namespace dutybell

@@ -6,7 +6,15 @@
 
 namespace dutybell {
 
+/// What Ctrl-C means where the program waits for keys.
+enum class InterruptKey : uint8_t {
+  kEndsProgram,   // the terminal is restored and the program ends with kExitInterrupted
+  kActsAsEscape,  // read as ESC: the run ends as by its quit key
+  kIsAKey,        // read as code 3, for the caller to judge
+};
+
 // The console's state.
+extern InterruptKey InterruptMeaning;
 extern uint8_t ScreenCols;
 extern uint8_t ScreenRows;
 extern bool SavedModeRecorded;
@@ -16,6 +24,11 @@ extern uint8_t* VideoMemory;
 /// Puts the console's state back to its start-up values.
 void ResetConsole();
 
+/// Makes the console the one judge of Ctrl-C, also where the platform waits on something else
+/// (a task file that is slow to come); the program calls it first.
+void StartConsole();
+/// Waits for a key: its character code, Ctrl-C as InterruptMeaning makes it, or kEndOfInput.
+int ReadKey();
 /// Waits for a key if none is waiting and gives its character code (0 for keys without one,
 /// and at the end of input).
 uint8_t GetKey();
@@ -36,6 +49,14 @@ void DrawRule();
 void ClearVideoMemory();
 void SetColor(uint8_t color);
 void WaitForKey();
+
+/// Restores the start-up text mode if it was left, writes the message as one line to the error
+/// stream and ends the program with kExitFailed.
+[[noreturn]] void FatalError(std::string_view message);
+
+/// Ends the program with `code`; a finished check or usage text whose output could not be
+/// written ends with kExitFailed instead, saying why on the error stream.
+[[noreturn]] void EndProgram(int code);
 
 }  // namespace dutybell
 

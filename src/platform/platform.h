@@ -21,12 +21,6 @@ class ByteSource {
   virtual bool Rewind() { return false; }
 };
 
-/// What Ctrl-C means where the program waits for keys.
-enum class InterruptKey : uint8_t {
-  kEndsProgram,   // the terminal is restored and the program ends with code 130
-  kActsAsEscape,  // delivered as ESC (27): the run ends as by its quit key
-  kIsAKey,        // delivered as code 3, for the caller to judge
-};
 
 /// What the program is about to do with a file.
 enum class FileUse : uint8_t { kRead, kAppend };
@@ -75,7 +69,9 @@ class Platform {
   virtual bool KeyWaiting() = 0;
   /// Waits for a key: its character code (0 for keys without one), or kEndOfInput.
   virtual int ReadKey() = 0;
-  virtual void SetInterruptKey(InterruptKey meaning) = 0;
+  /// Called when Ctrl-C is typed while the platform waits on something other than a key (a
+  /// task file that is slow to come); keys typed meanwhile are passed over.
+  virtual void SetInterruptHandler(std::function<void()> handler) = 0;
 
   // Clock and date.
   virtual uint8_t CurrentSecond() = 0;
@@ -105,6 +101,8 @@ class Platform {
   // Process.
   /// The parameters after the program's name, as one text.
   virtual std::string_view CommandLine() const = 0;
+  /// Writes out what is waiting; then why some output could not be written, or "".
+  virtual std::string OutputFailure() = 0;
   /// Restores the terminal and ends the program.
   [[noreturn]] virtual void EndProgram(int code) = 0;
 };
@@ -113,8 +111,8 @@ class Platform {
 Platform& Host();
 void SetHost(Platform* host);
 
-/// Host().EndProgram(code), known to the compiler never to return.
-[[noreturn]] void EndProgram(int code);
+/// The real platform of this build (each port defines it) for the program's arguments.
+std::unique_ptr<Platform> MakePlatform(int argc, char** argv);
 
 }  // namespace dutybell
 

@@ -1,6 +1,7 @@
 #include "program/commands.h"
 
 #include "console/console.h"
+#include "platform/key_codes.h"
 
 namespace dutybell {
 namespace {
@@ -12,7 +13,7 @@ struct KeyBinding {
 
 constexpr KeyBinding kKeyMap[] = {
     {'P', Command::CmdPause},  {'S', Command::CmdSkip},        {'D', Command::CmdDefer},
-    {'E', Command::CmdExtend}, {' ', Command::CmdAcknowledge}, {27, Command::CmdQuit},
+    {'E', Command::CmdExtend}, {' ', Command::CmdAcknowledge}, {kKeyEscape, Command::CmdQuit},
 };
 
 void MoveToFirstOpenTaskUnlessAllDone() {

@@ -18,13 +18,6 @@ void ResetProgramState() {
   ResetTimerScreen();
 }
 
-void FatalError(std::string_view message) {
-  RestoreTextMode();
-  Host().SetStream(Stream::kErrors);
-  WriteLine(message);
-  EndProgram(kExitFailed);
-}
-
 bool MainLoopPass() {
   ClockTick();
   DrawActionBar();
@@ -51,7 +44,7 @@ void RunMainLoop() {
 
 void FinishRun() {
   GotoCell(1, static_cast<uint8_t>(ScreenRows - 1));
-  Host().SetInterruptKey(InterruptKey::kIsAKey);
+  InterruptMeaning = InterruptKey::kIsAKey;
   WaitForKey();
   RestoreTextMode();
   Host().SetStream(Stream::kOutput);  // the report can be kept, piped or redirected
@@ -59,11 +52,13 @@ void FinishRun() {
 }
 
 int RunProgram() {
+  StartConsole();
   ProcessSwitches();
+  ChooseTaskFileName();
   LoadTaskFile();
   if (CheckOnly) return kExitFinished;
   ClearVideoMemory();
-  Host().SetInterruptKey(InterruptKey::kActsAsEscape);
+  InterruptMeaning = InterruptKey::kActsAsEscape;
   RunMainLoop();
   FinishRun();
   return kExitFinished;

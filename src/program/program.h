@@ -12,10 +12,6 @@ namespace dutybell {
 /// Gives the exit code, or ends the program itself (usage, task entry, FatalError).
 int RunProgram();
 
-/// Restores the start-up text mode if it was left, writes the message as one line and ends the
-/// program with kExitFailed.
-[[noreturn]] void FatalError(std::string_view message);
-
 /// One pass of the main loop: tick, action bar, at most one key. True when a key gave a command.
 bool MainLoopPass();
 /// Passes until QuitRequested, idling between them.

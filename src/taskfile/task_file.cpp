@@ -3,8 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "cmdline/command_line.h"
-#include "program/program.h"
 #include "taskfile/line_reader.h"
 #include "platform/platform.h"
 #include "console/console.h"
@@ -96,9 +94,32 @@ String255 WrapText(std::string_view original) {
   return result;
 }
 
+std::string QuotedTaskFileName() {
+  // Built piece by piece: GCC 12 warns (wrongly) about the sum of a literal and a string.
+  std::string quoted(1, '"');
+  quoted.append(TaskFileName.View());
+  quoted.push_back('"');
+  return quoted;
+}
+
+void RequireTaskFile(FileUse use) {
+  const FileCheck check = Host().CheckFile(TaskFileName, use);
+  const std::string file = "Task configuration file (" + QuotedTaskFileName() + ")";
+  switch (check.status) {
+    case FileCheck::Status::kUsable:
+      return;
+    case FileCheck::Status::kMissing:
+      FatalError(file + " not found!\r\nTo start one, copy the example (" DUTYBELL_EXAMPLE_TASKS
+                        ") or create an empty file, then add tasks with: dutybell /a " +
+                 TaskFileName.ToString());
+    case FileCheck::Status::kUnusable:
+      FatalError(file + (use == FileUse::kRead ? " cannot be read: " : " cannot be written: ") +
+                 check.reason);
+  }
+}
+
 void LoadTaskFile() {
   const uint8_t todayBit = DayBits[Host().DayOfWeek() % 7];
-  ChooseTaskFileName();
   RequireTaskFile(FileUse::kRead);
   if (CheckOnly) Host().SetStream(Stream::kOutput);  // the listing can be kept or piped
   std::string error;

@@ -2,7 +2,10 @@
 #define DUTYBELL_TASKFILE_TASK_FILE_H_
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "platform/platform.h"
 
 #include "tasks/task_table.h"
 #include "text/short_string.h"
@@ -17,8 +20,13 @@ uint8_t ParseDaySet(std::string_view line);
 void LoadLineIntoSlot(std::string_view line, uint8_t days, TaskRecord* slot);
 /// The comment's words in lines narrower than the screen, filled out with code-0 words.
 String255 WrapText(std::string_view text);
-/// Reads today's tasks from the task file into the table; unless only checking, shows the
-/// summary and waits for a key.
+/// TaskFileName between double quotes, as the messages show it.
+std::string QuotedTaskFileName();
+/// Returns when the task file can serve `use`; otherwise ends the program through FatalError,
+/// saying why (a missing file with how to start one).
+void RequireTaskFile(FileUse use);
+/// Reads today's tasks from the task file named by TaskFileName into the table; unless only
+/// checking, shows the summary and waits for a key.
 void LoadTaskFile();
 
 }  // namespace dutybell

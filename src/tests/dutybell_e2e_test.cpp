@@ -630,10 +630,10 @@ TEST(NoTerminalTest, ClosedStreamsAndAFullDiskEndWithAClearCode) {
   for (const auto& args : {std::vector<std::string>{"/c"}, std::vector<std::string>{"/?"}}) {
     Outcome full = RunWithoutTerminal(dir.Path(""), args, "", "/dev/full");
     EXPECT_EQ(full.status, 3) << args[0];
-    EXPECT_EQ(full.errors, "dutybell: the output could not be written: No space left on device\n");
+    EXPECT_EQ(full.errors, "dutybell: the output could not be written: No space left on device\r\n");
     Outcome closed = RunWithoutTerminal(dir.Path(""), args, "", "-");
     EXPECT_EQ(closed.status, 3) << args[0];
-    EXPECT_EQ(closed.errors, "dutybell: the output could not be written: Bad file descriptor\n");
+    EXPECT_EQ(closed.errors, "dutybell: the output could not be written: Bad file descriptor\r\n");
   }
   EXPECT_EQ(RunWithoutTerminal(dir.Path(""), {"/c"}, "", "").status, 0);
 }

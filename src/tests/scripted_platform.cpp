@@ -56,10 +56,6 @@ int ScriptedPlatform::ReadKey() {
   }
   int code = keys.front().code;
   keys.pop_front();
-  if (code == 3) {
-    if (interrupt == InterruptKey::kEndsProgram) throw ProgramEnded{kExitInterrupted};
-    if (interrupt == InterruptKey::kActsAsEscape) return 27;
-  }
   return code;
 }
 

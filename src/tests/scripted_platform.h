@@ -68,7 +68,6 @@ class ScriptedPlatform : public Platform {
   std::deque<Key> keys;
   std::vector<Sound> sounds;
   std::vector<std::string> titles;
-  InterruptKey interrupt = InterruptKey::kEndsProgram;
   int64_t idleLimit = 400000;  // a run that goes on longer than this is a broken script
   int idleCount = 0;
 
@@ -86,7 +85,7 @@ class ScriptedPlatform : public Platform {
   void SetWindowTitle(std::string_view title) override { titles.emplace_back(title); }
   bool KeyWaiting() override;
   int ReadKey() override;
-  void SetInterruptKey(InterruptKey meaning) override { interrupt = meaning; }
+  void SetInterruptHandler(std::function<void()>) override {}  // it never waits on a file
   uint8_t CurrentSecond() override;
   uint8_t DayOfWeek() override { return dayOfWeek; }
   void IdleUntilKeyOrNextSecond() override;
@@ -98,6 +97,7 @@ class ScriptedPlatform : public Platform {
   bool AppendToTextFile(std::string_view name, std::string_view bytes, std::string* error,
                         const std::function<void()>& waiting) override;
   std::string_view CommandLine() const override { return commandLine; }
+  std::string OutputFailure() override { return ""; }
   [[noreturn]] void EndProgram(int code) override { throw ProgramEnded{code}; }
 };
 

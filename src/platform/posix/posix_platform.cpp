@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
-#include "tasks/exit_codes.h"
+#include "platform/key_codes.h"
 #include "platform/posix/posix_files.h"
 
 namespace dutybell {
@@ -28,8 +28,6 @@ bool NoColorWanted() {
 }
 
 constexpr int kEscapeWaitMs = 25;  // a lone ESC: nothing else followed it within this time
-constexpr int kCtrlC = 3;
-constexpr int kCtrlZ = 26;
 constexpr std::size_t kFlushAt = 64 * 1024;
 
 // What a signal handler needs to give the terminal back; set by the one platform instance.
@@ -384,7 +382,7 @@ void PosixPlatform::TakeBytes(const char* bytes, std::size_t size) {
   }
   std::size_t start = 0;
   for (std::size_t i = 0; i < size; ++i) {
-    if (static_cast<uint8_t>(bytes[i]) != kCtrlZ) continue;
+    if (static_cast<uint8_t>(bytes[i]) != kKeyCtrlZ) continue;
     decoder_.Feed(bytes + start, i - start);
     start = i + 1;
     // In a process group of its own, as a job-control shell runs a job, a stop can be undone
@@ -418,7 +416,7 @@ bool PosixPlatform::PumpInput(int timeoutMs, int alsoFd) {
   }
   while (gInterrupts.load() > 0) {
     gInterrupts.fetch_sub(1);
-    decoder_.Push(kCtrlC);  // Ctrl-C from a signal acts as the key would
+    decoder_.Push(kKeyCtrlC);  // Ctrl-C from a signal acts as the key would
   }
   if (ready > 0 && !inputEnded_ && (fds[inputAt].revents & (POLLIN | POLLHUP | POLLERR))) {
     char buffer[256];
@@ -444,14 +442,7 @@ void PosixPlatform::DecideLoneEscape() {
   if (decoder_.Undecided() && EscapeTimeout() == 0) decoder_.Timeout();
 }
 
-int PosixPlatform::TakeKey() {
-  uint8_t key = decoder_.Next();
-  if (key == kCtrlC) {
-    if (interrupt_ == InterruptKey::kEndsProgram) EndProgram(kExitInterrupted);
-    if (interrupt_ == InterruptKey::kActsAsEscape) return 27;
-  }
-  return key;
-}
+int PosixPlatform::TakeKey() { return decoder_.Next(); }
 
 bool PosixPlatform::KeyWaiting() {
   if (!decoder_.Pending()) PumpInput(0);
@@ -515,8 +506,10 @@ void PosixPlatform::AwaitFileData(int fd) {
   for (;;) {
     const bool ready = PumpInput(fd < 0 ? 0 : -1, fd);
     // Keys typed while the file loads are typed ahead of the summary, whose wait would pass
-    // them over: taking them now gives Ctrl-C its meaning however long the load takes.
-    while (decoder_.Pending()) TakeKey();
+    // them over: taking them now lets Ctrl-C end the load however long it takes.
+    bool interrupted = false;
+    while (decoder_.Pending()) interrupted |= decoder_.Next() == kKeyCtrlC;
+    if (interrupted && onInterrupt_) onInterrupt_();
     if (fd < 0 || ready) return;
   }
 }
@@ -529,16 +522,16 @@ bool PosixPlatform::AppendToTextFile(std::string_view name, std::string_view byt
   });
 }
 
-void PosixPlatform::EndProgram(int code) {
+std::string PosixPlatform::OutputFailure() {
   Flush();
-  // A listing or a usage text that did not reach its reader is no success.
-  if (outputError_ != 0 && (code == kExitFinished || code == kExitUsage)) {
-    const std::string message =
-        std::string("dutybell: the output could not be written: ") + std::strerror(outputError_) + "\n";
-    ssize_t ignored = write(STDERR_FILENO, message.data(), message.size());
-    (void)ignored;
-    code = kExitFailed;
-  }
+  return outputError_ == 0 ? "" : std::strerror(outputError_);
+}
+
+std::unique_ptr<Platform> MakePlatform(int argc, char** argv) {
+  return std::make_unique<PosixPlatform>(argc, argv);
+}
+
+void PosixPlatform::EndProgram(int code) {
   speaker_.Close();
   RestoreTerminal();
   std::exit(code);

@@ -35,7 +35,9 @@ class PosixPlatform : public Platform {
   void SetStream(Stream stream) override;
   bool KeyWaiting() override;
   int ReadKey() override;
-  void SetInterruptKey(InterruptKey meaning) override { interrupt_ = meaning; }
+  void SetInterruptHandler(std::function<void()> handler) override {
+    onInterrupt_ = std::move(handler);
+  }
   uint8_t CurrentSecond() override;
   uint8_t DayOfWeek() override;
   void IdleUntilKeyOrNextSecond() override;
@@ -47,6 +49,7 @@ class PosixPlatform : public Platform {
   bool AppendToTextFile(std::string_view name, std::string_view bytes, std::string* error,
                         const std::function<void()>& waiting) override;
   std::string_view CommandLine() const override { return commandLine_; }
+  std::string OutputFailure() override;
   [[noreturn]] void EndProgram(int code) override;
 
  private:
@@ -86,7 +89,7 @@ class PosixPlatform : public Platform {
   KeyDecoder decoder_;
   int64_t escapeSince_ = 0;
   bool inputEnded_ = false;
-  InterruptKey interrupt_ = InterruptKey::kEndsProgram;
+  std::function<void()> onInterrupt_;
   Speaker speaker_;
   std::string title_;
 };
