@@ -532,6 +532,7 @@ std::unique_ptr<Platform> MakePlatform(int argc, char** argv) {
 }
 
 void PosixPlatform::EndProgram(int code) {
+  Flush();
   speaker_.Close();
   RestoreTerminal();
   std::exit(code);
