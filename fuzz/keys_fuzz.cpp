@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/posix/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 using namespace dutybell;
 

@@ -23,7 +23,7 @@ namespace {
 
 // A Wednesday; the clock runs on from there.
 const std::vector<std::string> kFixedDate = {
-    "LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+    "LD_PRELOAD=" DUTYBELL_FAKETIME,
     "FAKETIME=@2026-12-23 10:00:00",
     "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0",
     "DUTYBELL_SOUND=off",
@@ -533,7 +533,13 @@ std::vector<SignalCase> AllSignalCases() {
 
 std::string SignalCaseName(const ::testing::TestParamInfo<SignalCase>& info) {
   static const char* const kStages[] = {"Summary", "Timer", "FinalWait"};
-  return std::string(sigabbrev_np(info.param.sig)) + kStages[static_cast<int>(info.param.stage)];
+  const int sig = info.param.sig;
+  const char* name = sig == SIGTERM ? "TERM"
+                     : sig == SIGHUP ? "HUP"
+                     : sig == SIGINT ? "INT"
+                     : sig == SIGSEGV ? "SEGV"
+                                      : "ABRT";
+  return std::string(name) + kStages[static_cast<int>(info.param.stage)];
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySignalAndStage, SignalTest, ::testing::ValuesIn(AllSignalCases()),

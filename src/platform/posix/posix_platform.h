@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/posix/key_decoder.h"
-#include "platform/posix/renderer.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/renderer.h"
 #include "platform/posix/speaker.h"
 #include "platform/text_screen.h"
 

@@ -1,4 +1,4 @@
-#include "platform/posix/renderer.h"
+#include "platform/terminal/renderer.h"
 
 #include <algorithm>
 #include <cstring>

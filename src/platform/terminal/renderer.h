@@ -1,5 +1,5 @@
-#ifndef DUTYBELL_PLATFORM_POSIX_RENDERER_H_
-#define DUTYBELL_PLATFORM_POSIX_RENDERER_H_
+#ifndef DUTYBELL_PLATFORM_TERMINAL_RENDERER_H_
+#define DUTYBELL_PLATFORM_TERMINAL_RENDERER_H_
 
 #include <cstdint>
 #include <string>
@@ -38,4 +38,4 @@ class Renderer {
 
 }  // namespace dutybell
 
-#endif  // DUTYBELL_PLATFORM_POSIX_RENDERER_H_
+#endif  // DUTYBELL_PLATFORM_TERMINAL_RENDERER_H_
