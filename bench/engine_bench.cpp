@@ -7,10 +7,10 @@
 #include <string>
 
 #include "cmdline/command_line.h"
-#include "program/program.h"
-#include "tasks/task_table.h"
 #include "console/console.h"
+#include "program/program.h"
 #include "taskfile/task_file.h"
+#include "tasks/task_table.h"
 #include "tests/scripted_platform.h"
 
 namespace {
@@ -61,7 +61,8 @@ void PrepareRun(BenchPlatform& platform) {
     t.MaxMinutes = 900;
     t.CanPause = t.CanSkip = t.CanDefer = t.CanExtend = true;
     t.SecondsLeft = MinutesToSeconds(600);
-    t.Comment = WrapText("Words of a comment that wraps over a few lines of the panel, as most do.");
+    t.Comment =
+        WrapText("Words of a comment that wraps over a few lines of the panel, as most do.");
   }
 }
 
@@ -71,9 +72,8 @@ void BM_PassWithoutTick(benchmark::State& state) {
   MainLoopPass();  // the first pass ticks
   long before = allocations.load();
   for (auto _ : state) MainLoopPass();
-  state.counters["allocs/pass"] =
-      benchmark::Counter(static_cast<double>(allocations.load() - before) /
-                         static_cast<double>(state.iterations()));
+  state.counters["allocs/pass"] = benchmark::Counter(
+      static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_PassWithoutTick);
 
@@ -85,9 +85,8 @@ void BM_PassWithTick(benchmark::State& state) {
     ++platform.now;  // the seconds value moves on before every pass
     MainLoopPass();
   }
-  state.counters["allocs/pass"] =
-      benchmark::Counter(static_cast<double>(allocations.load() - before) /
-                         static_cast<double>(state.iterations()));
+  state.counters["allocs/pass"] = benchmark::Counter(
+      static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_PassWithTick);
 

@@ -112,8 +112,12 @@ long CpuUs(pid_t pid) {
   return total;
 }
 
-long PeakRssKb(pid_t pid) { return StatusField("/proc/" + std::to_string(pid) + "/status", "VmHWM"); }
-long Threads(pid_t pid) { return StatusField("/proc/" + std::to_string(pid) + "/status", "Threads"); }
+long PeakRssKb(pid_t pid) {
+  return StatusField("/proc/" + std::to_string(pid) + "/status", "VmHWM");
+}
+long Threads(pid_t pid) {
+  return StatusField("/proc/" + std::to_string(pid) + "/status", "Threads");
+}
 
 std::string Trim(std::string s) {
   s.erase(s.find_last_not_of(' ') + 1);
@@ -239,13 +243,15 @@ void Pace() {
   while (Wall() - static_cast<double>(static_cast<long>(Wall())) < 0.5) PumpAll(terms, 20);
   PumpAll(terms, 0);
   const long counted = 1 + static_cast<long>(Wall()) - firstSecond;
-  std::printf("  Dutybell:  %ld seconds on the clock, %d counted, %ld lost; tick frame late by "
-              "median %.1f ms, max %.1f ms (%zu frames)\n",
-              counted, lastShown, counted - lastShown, Median(late), Max(late), late.size());
+  std::printf(
+      "  Dutybell:  %ld seconds on the clock, %d counted, %ld lost; tick frame late by "
+      "median %.1f ms, max %.1f ms (%zu frames)\n",
+      counted, lastShown, counted - lastShown, Median(late), Max(late), late.size());
   if (peer) {
-    std::printf("  tty-clock: %zu seconds shown of about %.0f; frame late by median %.1f ms, "
-                "max %.1f ms (%zu frames)\n",
-                peerSeconds.size(), gSeconds, Median(peerLate), Max(peerLate), peerLate.size());
+    std::printf(
+        "  tty-clock: %zu seconds shown of about %.0f; frame late by median %.1f ms, "
+        "max %.1f ms (%zu frames)\n",
+        peerSeconds.size(), gSeconds, Median(peerLate), Max(peerLate), peerLate.size());
   }
 }
 
@@ -339,8 +345,8 @@ void Idle() {
         if (now[c] != last[r - 1][c]) {
           ++cells;
           ++bytes;
-          if (!inRun) bytes += static_cast<int>(std::to_string(r).size() +
-                                                std::to_string(c + 1).size()) + 4;
+          if (!inRun)
+            bytes += static_cast<int>(std::to_string(r).size() + std::to_string(c + 1).size()) + 4;
           inRun = true;
         } else {
           inRun = false;
@@ -377,12 +383,13 @@ void Idle() {
   report("after an alarm:", after.term, a0, peerCpu);
   std::printf("  (%ld threads while the alarm sounded)\n", alarmThreads);
   if (peer) report("tty-clock -s:", peer->term, p0, 0);
-  std::printf("  bytes a tick: %.1f, beside the minimum for the changed cells and title: %.1f "
-              "(%.1f cells)\n",
-              static_cast<double>(before.term.output.size() - b0.bytes) / seconds,
-              Median(minimumBytes), Median(changedCells));
-  std::printf("  peak RSS before any alarm: %.2f MB; after: %.2f MB", PeakRssKb(before.term.Pid()) / 1024.0,
-              PeakRssKb(after.term.Pid()) / 1024.0);
+  std::printf(
+      "  bytes a tick: %.1f, beside the minimum for the changed cells and title: %.1f "
+      "(%.1f cells)\n",
+      static_cast<double>(before.term.output.size() - b0.bytes) / seconds, Median(minimumBytes),
+      Median(changedCells));
+  std::printf("  peak RSS before any alarm: %.2f MB; after: %.2f MB",
+              PeakRssKb(before.term.Pid()) / 1024.0, PeakRssKb(after.term.Pid()) / 1024.0);
   if (peer) std::printf("; tty-clock: %.2f MB", PeakRssKb(peer->term.Pid()) / 1024.0);
   std::printf("\n");
 }
@@ -435,11 +442,15 @@ int main(int argc, char** argv) {
   std::string only;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--binary" && i + 1 < argc) gBinary = argv[++i];
-    else if (arg == "--seconds" && i + 1 < argc) gSeconds = std::atof(argv[++i]);
-    else if (arg == "--only" && i + 1 < argc) only = argv[++i];
+    if (arg == "--binary" && i + 1 < argc)
+      gBinary = argv[++i];
+    else if (arg == "--seconds" && i + 1 < argc)
+      gSeconds = std::atof(argv[++i]);
+    else if (arg == "--only" && i + 1 < argc)
+      only = argv[++i];
     else {
-      std::fprintf(stderr, "usage: %s [--binary PATH] [--seconds N] [--only pace|keys|idle|startup]\n",
+      std::fprintf(stderr,
+                   "usage: %s [--binary PATH] [--seconds N] [--only pace|keys|idle|startup]\n",
                    argv[0]);
       return 2;
     }

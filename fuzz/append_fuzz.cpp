@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/posix_files.h"
 #include "program/program.h"
 #include "taskfile/line_reader.h"
-#include "platform/posix/posix_files.h"
 #include "tests/scripted_platform.h"
 
 using namespace dutybell;
@@ -24,9 +24,12 @@ void Check(bool condition) {
 /// The real file, but its `failAt`-th operation fails (a write after writing half of its bytes).
 class FailingFile : public AppendFile {
  public:
-  FailingFile(std::unique_ptr<AppendFile> file, int failAt) : file_(std::move(file)), failAt_(failAt) {}
+  FailingFile(std::unique_ptr<AppendFile> file, int failAt)
+      : file_(std::move(file)), failAt_(failAt) {}
   bool Size(int64_t* size) override { return !Fails() && file_->Size(size); }
-  bool ReadAt(int64_t o, char* d, std::size_t n) override { return !Fails() && file_->ReadAt(o, d, n); }
+  bool ReadAt(int64_t o, char* d, std::size_t n) override {
+    return !Fails() && file_->ReadAt(o, d, n);
+  }
   bool WriteAt(int64_t o, const char* d, std::size_t n, std::size_t* w) override {
     if (Fails()) return file_->WriteAt(o, d, n / 2, w) && false;
     return file_->WriteAt(o, d, n, w);

@@ -4,11 +4,11 @@
 #include <cstdlib>
 
 #include "cmdline/command_line.h"
-#include "program/program.h"
-#include "tasks/task_table.h"
-#include "fuzz/fuzz_platform.h"
 #include "console/console.h"
+#include "fuzz/fuzz_platform.h"
+#include "program/program.h"
 #include "taskfile/task_file.h"
+#include "tasks/task_table.h"
 
 using namespace dutybell;
 

@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     joined.append(field.View());
   }
   Check(joined == text);
-  if (fields < 255) Check(GetField(text, delimiter, static_cast<uint8_t>(fields + 1)) == MissingField);
+  if (fields < 255)
+    Check(GetField(text, delimiter, static_cast<uint8_t>(fields + 1)) == MissingField);
 
   // A number and its decimal form.
   int32_t value = 0;

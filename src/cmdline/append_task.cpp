@@ -4,19 +4,19 @@
 
 #include "cmdline/command_line.h"
 #include "cmdline/line_input.h"
-#include "taskfile/task_file.h"
-#include "tasks/exit_codes.h"
-#include "tasks/task_table.h"
+#include "console/console.h"
 #include "platform/key_codes.h"
 #include "platform/platform.h"
-#include "console/console.h"
+#include "taskfile/task_file.h"
 #include "taskfile/text_encoding.h"
+#include "tasks/exit_codes.h"
+#include "tasks/task_table.h"
 #include "text/text_utils.h"
 
 namespace dutybell {
 namespace {
 
-constexpr int32_t kAllDays = 127;     // every day of the week; bit 7 is no day
+constexpr int32_t kAllDays = 127;       // every day of the week; bit 7 is no day
 constexpr int32_t kMaxMinutes = 65535;  // what a task line's minutes hold, and a task can run
 
 String255 TaskLine;

@@ -59,7 +59,9 @@ TEST_F(AppendTaskTest, PracticeByteForByte) {
                 "How many minutes can this task be extended to? 45\r\n"
                 "Enter a comment for this task (127 chars maximum) or <ENTER> for none:\r\n"
                 "Scales first\r\n"
-                "Adding this task to " + path + ":\r\n"
+                "Adding this task to " +
+                path +
+                ":\r\n"
                 "Practice|62|30|45|y|n|y|Scales first\r\n"
                 "Done.\r\n");
   EXPECT_EQ(platform.screen.Mode(), 3);
@@ -77,7 +79,10 @@ TEST_F(AppendTaskTest, RepliesAndTheLinesTheyGive) {
       // Blank lines before a number are passed over; the question is not asked again.
       {"T\r\r  \r8\r5\rnnnn\r", "# ---W---\r\nT|8|5|5|n|n|n|\r\n\r\n"},
       // The line input: Backspace, Esc and keys without a character.
-      {"Tx\b\x7f" "Ab\x1b" "Name\x00\r8\r5\rnnnn\r"s, "# ---W---\r\nName|8|5|5|n|n|n|\r\n\r\n"},
+      {"Tx\b\x7f"
+       "Ab\x1b"
+       "Name\x00\r8\r5\rnnnn\r"s,
+       "# ---W---\r\nName|8|5|5|n|n|n|\r\n\r\n"},
       {std::string(40, 'n') + "\r8\r5\rnnnn\r",
        "# ---W---\r\n" + std::string(38, 'n') + "|8|5|5|n|n|n|\r\n\r\n"},
       {"T\r8\r5\rnnnn" + std::string(130, 'c') + "\r",
@@ -106,8 +111,7 @@ TEST_F(AppendTaskTest, ANumberOutOfItsRangeIsAskedAgain) {
   EXPECT_EQ(File(), "# SMTWTFS\r\nT|127|65535|90|n|n|n|\r\n\r\n");
   const std::string days = "Please type a whole number from 0 to 127, such as 30 or $1E: ";
   const std::string minutes = "Please type a whole number from 0 to 65535, such as 30 or $1E: ";
-  EXPECT_NE(platform.output.find("300\r\n" + days + "-5\r\n" + days + "$80\r\n" + days +
-                                 "127\r\n"),
+  EXPECT_NE(platform.output.find("300\r\n" + days + "-5\r\n" + days + "$80\r\n" + days + "127\r\n"),
             std::string::npos);
   EXPECT_NE(platform.output.find("70000\r\n" + minutes + "-1\r\n" + minutes + "65535\r\n"),
             std::string::npos);
@@ -117,7 +121,8 @@ TEST_F(AppendTaskTest, ANumberOutOfItsRangeIsAskedAgain) {
 TEST_F(AppendTaskTest, TheFieldDelimiterIsRefusedWithAHint) {
   EXPECT_EQ(Append("", "Re|ad\r8\r5\rnnnnA|B\r"), 2);
   EXPECT_EQ(File(), "# ---W---\r\nRead|8|5|5|n|n|n|AB\r\n\r\n");
-  const std::string hint = "\r\n(The | separates a task's fields, so it cannot be part of the answer.)\r\n";
+  const std::string hint =
+      "\r\n(The | separates a task's fields, so it cannot be part of the answer.)\r\n";
   EXPECT_NE(platform.output.find("[Re" + hint + std::string(39, ' ') + "]\r[Read\r\n"),
             std::string::npos);
   EXPECT_NE(platform.output.find("none:\r\nA" + hint + "AB\r\n"), std::string::npos);
@@ -127,11 +132,9 @@ TEST_F(AppendTaskTest, TheFileIsMendedAtItsEnd) {
   struct Case {
     std::string before, after;
   } cases[] = {
-      {"A|1|1|1\r\n\x1a", "A|1|1|1\r\n"},
-      {"A|1|1|1\r\n\x1a\x1a junk", "A|1|1|1\r\n"},
-      {"A|1|1|1", "A|1|1|1\r\n"},              // the last line is ended first
-      {"A|1|1|1\x1a", "A|1|1|1\r\n"},
-      {"", ""},
+      {"A|1|1|1\r\n\x1a", "A|1|1|1\r\n"}, {"A|1|1|1\r\n\x1a\x1a junk", "A|1|1|1\r\n"},
+      {"A|1|1|1", "A|1|1|1\r\n"},  // the last line is ended first
+      {"A|1|1|1\x1a", "A|1|1|1\r\n"},     {"", ""},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -166,15 +169,15 @@ TEST_F(AppendTaskTest, AMarkFurtherBackRefusesTheAppend) {
 
 TEST_F(AppendTaskTest, AbandonedDialoguesWriteNothing) {
   const std::string before = "Keep|1|1|1|n|n|n\r\n\x1a";
-  for (std::string typed : {std::string("Half\r8\r\x03"), std::string("Half\r8\r5\ry\x03"),
-                            std::string("Half\r8\r5\rnn"), std::string("Ha"),
-                            std::string("\x04")}) {
+  for (std::string typed :
+       {std::string("Half\r8\r\x03"), std::string("Half\r8\r5\ry\x03"),
+        std::string("Half\r8\r5\rnn"), std::string("Ha"), std::string("\x04")}) {
     SetUp();
     EXPECT_EQ(Append(before, typed), 3) << typed;
     EXPECT_EQ(File(), before) << typed;
-    EXPECT_NE(platform.output.find("Task entry abandoned; nothing was added to \"" + path +
-                                   "\".\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        platform.output.find("Task entry abandoned; nothing was added to \"" + path + "\".\r\n"),
+        std::string::npos);
     EXPECT_EQ(platform.output.find("Done."), std::string::npos);
   }
 }
@@ -214,8 +217,7 @@ TEST_F(AppendTaskTest, AFileThatCannotBeWrittenIsLeftAsItWas) {
   struct Limit {
     std::string before;
     std::size_t limit;
-  } limits[] = {{before, before.size() + 3},
-                {before + std::string(20, 'j'), before.size() + 10}};
+  } limits[] = {{before, before.size() + 3}, {before + std::string(20, 'j'), before.size() + 10}};
   for (const Limit& l : limits) {
     SetUp();
     struct sigaction ignore = {}, old = {};

@@ -1,10 +1,10 @@
 #include "cmdline/command_line.h"
 
 #include "cmdline/append_task.h"
+#include "console/console.h"
+#include "platform/platform.h"
 #include "tasks/exit_codes.h"
 #include "tasks/task_table.h"
-#include "platform/platform.h"
-#include "console/console.h"
 
 namespace dutybell {
 namespace {

@@ -71,8 +71,10 @@ int EncodeUtf8(char32_t cp, char* out) {
 }
 
 char Cp437LookAlike(uint8_t byte) {
-  static const char kLetters[] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--?" "?!<>";  // 128-175
-  static const char kSigns[] = "aBGpSsutFOOd8fen=+><()/~o..vn2#";                    // 224-254
+  static const char kLetters[] =
+      "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--?"
+      "?!<>";                                                      // 128-175
+  static const char kSigns[] = "aBGpSsutFOOd8fen=+><()/~o..vn2#";  // 224-254
   if (byte == 0 || byte == 255) return ' ';
   if (byte < 32) return '*';
   if (byte < 127) return static_cast<char>(byte);

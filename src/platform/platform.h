@@ -21,7 +21,6 @@ class ByteSource {
   virtual bool Rewind() { return false; }
 };
 
-
 /// What the program is about to do with a file.
 enum class FileUse : uint8_t { kRead, kAppend };
 
@@ -90,8 +89,7 @@ class Platform {
   /// to (a regular file that may be written).
   virtual FileCheck CheckFile(std::string_view name, FileUse use) = 0;
   /// Null on failure, with the reason in `error`.
-  virtual std::unique_ptr<ByteSource> OpenForReading(std::string_view name,
-                                                     std::string* error) = 0;
+  virtual std::unique_ptr<ByteSource> OpenForReading(std::string_view name, std::string* error) = 0;
   /// Appends `bytes` to the text file under its lock (see text_append.h for the rules): on
   /// failure the file is left as it was and `error` says why. `waiting` is called once when
   /// another program holds the lock.

@@ -53,13 +53,15 @@ Outcome AppendOnce(AppendFile& file, std::string_view bytes, std::string* error)
         static_cast<std::size_t>(std::min<int64_t>(sizeof chunk, before.tailStart - at));
     if (!file.ReadAt(at, chunk, n)) return fail();
     if (std::memchr(chunk, kEndOfFileMark, n) != nullptr) {
-      *error = "it holds an end-of-file mark (code 26) before its end, so the task would not be read";
+      *error =
+          "it holds an end-of-file mark (code 26) before its end, so the task would not be read";
       return Outcome::kFailed;
     }
     at += static_cast<int64_t>(n);
   }
   const std::size_t mark = before.tail.find(kEndOfFileMark);
-  before.at = mark == std::string::npos ? before.size : before.tailStart + static_cast<int64_t>(mark);
+  before.at =
+      mark == std::string::npos ? before.size : before.tailStart + static_cast<int64_t>(mark);
 
   char lastByte = '\n';
   if (before.at > before.tailStart) {

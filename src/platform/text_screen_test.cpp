@@ -79,7 +79,8 @@ TEST(Cp437Test, GlyphsAndTheirWayBack) {
   EXPECT_EQ(Cp437ToUnicode(27), U'\u2190');
   EXPECT_EQ(Cp437ToUnicode('A'), U'A');
   EXPECT_EQ(Cp437ToUnicode(0x84), U'\u00E4');
-  for (int b = 128; b < 255; ++b) EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<uint8_t>(b))), b);
+  for (int b = 128; b < 255; ++b)
+    EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<uint8_t>(b))), b);
   EXPECT_EQ(UnicodeToCp437(U'\u20AC'), -1);  // no euro sign in the code page
   char out[4];
   EXPECT_EQ(EncodeUtf8(U'\u2502', out), 3);

@@ -1,7 +1,7 @@
 #include "program/clock_tick.h"
 
-#include "tasks/task_table.h"
 #include "console/console.h"
+#include "tasks/task_table.h"
 #include "tests/test_fixture.h"
 
 namespace dutybell {
@@ -57,7 +57,7 @@ TEST_F(ClockTickTest, OnlyAChangeOfTheSecondsValueTicksAndOneTickIsOneSecond) {
   ClockTick();
   EXPECT_EQ(ElapsedSeconds, 1);
   EXPECT_EQ(platform.output, drawn);  // nothing drawn between changes
-  TickAt(45);  // the loop was held up: still one second
+  TickAt(45);                         // the loop was held up: still one second
   EXPECT_EQ(ElapsedSeconds, 2);
   TickAt(60 + 45);  // the same seconds value a minute later: no tick
   EXPECT_EQ(ElapsedSeconds, 2);

@@ -115,11 +115,11 @@ TEST_F(CommandsTest, ReadCommandTakesOneKeyWithoutWaiting) {
     int key;
     Command command;
   } cases[] = {
-      {'p', Command::CmdPause},  {'P', Command::CmdPause},      {'s', Command::CmdSkip},
-      {'S', Command::CmdSkip},   {'d', Command::CmdDefer},      {'D', Command::CmdDefer},
-      {'e', Command::CmdExtend}, {'E', Command::CmdExtend},     {' ', Command::CmdAcknowledge},
-      {27, Command::CmdQuit},    {0, Command::CmdNone},         {'x', Command::CmdNone},
-      {'q', Command::CmdNone},   {'\r', Command::CmdNone},      {0xF0, Command::CmdNone},
+      {'p', Command::CmdPause},  {'P', Command::CmdPause},  {'s', Command::CmdSkip},
+      {'S', Command::CmdSkip},   {'d', Command::CmdDefer},  {'D', Command::CmdDefer},
+      {'e', Command::CmdExtend}, {'E', Command::CmdExtend}, {' ', Command::CmdAcknowledge},
+      {27, Command::CmdQuit},    {0, Command::CmdNone},     {'x', Command::CmdNone},
+      {'q', Command::CmdNone},   {'\r', Command::CmdNone},  {0xF0, Command::CmdNone},
   };
   for (const Case& c : cases) platform.AddKey(0, c.key);
   for (const Case& c : cases) EXPECT_EQ(ReadCommand(), c.command) << "key " << c.key;

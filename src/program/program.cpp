@@ -1,14 +1,14 @@
 #include "program/program.h"
 
 #include "cmdline/command_line.h"
+#include "console/console.h"
+#include "platform/platform.h"
 #include "program/clock_tick.h"
 #include "program/commands.h"
-#include "tasks/task_table.h"
-#include "platform/platform.h"
-#include "console/console.h"
 #include "screen/final_report.h"
 #include "screen/timer_screen.h"
 #include "taskfile/task_file.h"
+#include "tasks/task_table.h"
 
 namespace dutybell {
 

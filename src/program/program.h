@@ -7,7 +7,6 @@
 
 namespace dutybell {
 
-
 /// The whole program on the installed platform: start-up, the run, the final report.
 /// Gives the exit code, or ends the program itself (usage, task entry, FatalError).
 int RunProgram();

@@ -43,7 +43,7 @@ class RunTest : public ScriptedTest {
 };
 
 TEST_F(RunTest, TwoTasksFromTheFirstTickToTheFinalReport) {
-  platform.AddKey(1, 'x');  // ends the wait after the summary
+  platform.AddKey(1, 'x');   // ends the wait after the summary
   platform.AddKey(62, ' ');  // acknowledges the first task after two alarms
   platform.AddKey(65, 's');  // skips the second
   platform.AddKey(70, 'k');  // ends the final wait
@@ -98,10 +98,10 @@ TEST_F(RunTest, TwoTasksFromTheFirstTickToTheFinalReport) {
 
   // The final report in the restored mode, from the top-left cell.
   EXPECT_EQ(platform.screen.Mode(), 3);
-  EXPECT_EQ(ReportRows(), (std::vector<std::string>{
-                              "Statistics:", "Total time elapsed: 00:01:05",
-                              "Time spent on tasks: 00:01:03", "Time \"wasted\": 00:00:02",
-                              "All tasks were completed!"}));
+  EXPECT_EQ(ReportRows(),
+            (std::vector<std::string>{"Statistics:", "Total time elapsed: 00:01:05",
+                                      "Time spent on tasks: 00:01:03", "Time \"wasted\": 00:00:02",
+                                      "All tasks were completed!"}));
 }
 
 TEST_F(RunTest, PauseBlinksTheActionBarAndSilencesTheAlarm) {
@@ -150,10 +150,10 @@ TEST_F(RunTest, AnEmptyTableEndsAfterOnePass) {
   EXPECT_EQ(ElapsedSeconds, 1);
   EXPECT_TRUE(platform.Tones().empty());
   EXPECT_EQ(platform.idleCount, 0);  // no second pass
-  EXPECT_EQ(ReportRows(), (std::vector<std::string>{
-                              "Statistics:", "Total time elapsed: 00:00:01",
-                              "Time spent on tasks: 00:00:00", "Time \"wasted\": 00:00:01",
-                              "All tasks were completed!"}));
+  EXPECT_EQ(ReportRows(),
+            (std::vector<std::string>{"Statistics:", "Total time elapsed: 00:00:01",
+                                      "Time spent on tasks: 00:00:00", "Time \"wasted\": 00:00:01",
+                                      "All tasks were completed!"}));
 }
 
 TEST_F(RunTest, EscapeWithTasksOpenAndKeysTypedBeforeTheFinalWait) {

@@ -1,8 +1,8 @@
 #include "screen/final_report.h"
 
-#include "tasks/task_table.h"
 #include "console/console.h"
 #include "screen/timer_screen.h"
+#include "tasks/task_table.h"
 
 namespace dutybell {
 

@@ -1,8 +1,8 @@
 #include "screen/timer_screen.h"
 
-#include "tasks/task_table.h"
-#include "platform/platform.h"
 #include "console/console.h"
+#include "platform/platform.h"
+#include "tasks/task_table.h"
 #include "text/text_utils.h"
 
 namespace dutybell {

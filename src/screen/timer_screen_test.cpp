@@ -1,7 +1,7 @@
 #include "screen/timer_screen.h"
 
-#include "tasks/task_table.h"
 #include "console/console.h"
+#include "tasks/task_table.h"
 #include "tests/test_fixture.h"
 
 namespace dutybell {
@@ -19,9 +19,9 @@ TEST(FormatDurationTest, HoursMinutesSeconds) {
   struct Case {
     int32_t seconds;
     const char* text;
-  } cases[] = {{0, "00:00:00"},      {59, "00:00:59"},       {3599, "00:59:59"},
-               {3600, "01:00:00"},   {65535, "18:12:15"},    {65536, "18:12:16"},
-               {359999, "99:59:59"}, {360000, "100:00:00"},  {72000, "20:00:00"}};
+  } cases[] = {{0, "00:00:00"},      {59, "00:00:59"},      {3599, "00:59:59"},
+               {3600, "01:00:00"},   {65535, "18:12:15"},   {65536, "18:12:16"},
+               {359999, "99:59:59"}, {360000, "100:00:00"}, {72000, "20:00:00"}};
   for (const Case& c : cases) EXPECT_EQ(FormatDuration(c.seconds).ToString(), c.text);
 }
 

@@ -25,9 +25,9 @@ class LineReader {
   char buffer_[65536];
   long size_ = 0;
   long at_ = 0;
-  bool ended_ = false;     // physical end or code 26 reached
+  bool ended_ = false;  // physical end or code 26 reached
   bool failed_ = false;
-  bool skipLf_ = false;    // the previous line ended with CR: an LF now belongs to it
+  bool skipLf_ = false;  // the previous line ended with CR: an LF now belongs to it
 };
 
 }  // namespace dutybell

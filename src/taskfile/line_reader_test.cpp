@@ -48,14 +48,16 @@ TEST(LineReaderTest, LineEndsEndOfFileMarkAndTheCut) {
   } cases[] = {
       {"", V{}},
       {"a\r\nb\r\n", V{"a", "b"}},
-      {"a\r\nb", V{"a", "b"}},        // the last line needs no line end
-      {"a\rb\r", V{"a", "b"}},        // CR alone
-      {"a\nb\n", V{"a", "b"}},        // LF alone ends a line too
+      {"a\r\nb", V{"a", "b"}},  // the last line needs no line end
+      {"a\rb\r", V{"a", "b"}},  // CR alone
+      {"a\nb\n", V{"a", "b"}},  // LF alone ends a line too
       {"a\r\n\r\nb", V{"a", "", "b"}},
       {"\r\n", V{""}},
-      {"a\n\rb", V{"a", "", "b"}},    // LF then CR: two line ends
+      {"a\n\rb", V{"a", "", "b"}},  // LF then CR: two line ends
       {"a\r\r\nb", V{"a", "", "b"}},
-      {"a\r\nb\x1a" "c\r\nd", V{"a", "b"}},  // nothing after the mark is read
+      {"a\r\nb\x1a"
+       "c\r\nd",
+       V{"a", "b"}},  // nothing after the mark is read
       {"a\r\n\x1a\r\n", V{"a"}},
       {"\x1a", V{}},
       {std::string(300, 'x') + "\r\ny", V{std::string(255, 'x'), "y"}},

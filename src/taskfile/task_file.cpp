@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "taskfile/line_reader.h"
-#include "platform/platform.h"
 #include "console/console.h"
+#include "platform/platform.h"
+#include "taskfile/line_reader.h"
 #include "taskfile/task_summary.h"
 #include "taskfile/text_encoding.h"
 #include "text/text_utils.h"
@@ -109,8 +109,9 @@ void RequireTaskFile(FileUse use) {
     case FileCheck::Status::kUsable:
       return;
     case FileCheck::Status::kMissing:
-      FatalError(file + " not found!\r\nTo start one, copy the example (" DUTYBELL_EXAMPLE_TASKS
-                        ") or create an empty file, then add tasks with: dutybell /a " +
+      FatalError(file +
+                 " not found!\r\nTo start one, copy the example (" DUTYBELL_EXAMPLE_TASKS
+                 ") or create an empty file, then add tasks with: dutybell /a " +
                  TaskFileName.ToString());
     case FileCheck::Status::kUnusable:
       FatalError(file + (use == FileUse::kRead ? " cannot be read: " : " cannot be written: ") +
@@ -125,7 +126,8 @@ void LoadTaskFile() {
   std::string error;
   std::unique_ptr<ByteSource> file = Host().OpenForReading(TaskFileName, &error);
   if (!file) {
-    FatalError("Task configuration file (" + QuotedTaskFileName() + ") could not be read: " + error);
+    FatalError("Task configuration file (" + QuotedTaskFileName() +
+               ") could not be read: " + error);
   }
   // A file of valid UTF-8 is read as the characters it holds; any other as code page 437 bytes,
   // as a DOS editor wrote them. (A FIFO cannot be read twice: it is read as it comes.)
@@ -138,7 +140,7 @@ void LoadTaskFile() {
   }
   Utf8AsCp437 decoded(file.get());
   LineReader reader(encoding == TextEncoding::kUtf8 ? static_cast<ByteSource*>(&decoded)
-                                                     : file.get());
+                                                    : file.get());
   String255 line;
   uint8_t lineNumber = 0;
   uint32_t leftOut = 0;

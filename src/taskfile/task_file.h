@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "platform/platform.h"
-
 #include "tasks/task_table.h"
 #include "text/short_string.h"
 

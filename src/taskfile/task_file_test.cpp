@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "tasks/task_table.h"
 #include "console/console.h"
+#include "tasks/task_table.h"
 #include "tests/test_fixture.h"
 
 namespace dutybell {
@@ -27,9 +27,10 @@ class TaskFileTest : public ScriptedTest {
 };
 
 TEST_F(TaskFileTest, TheCorrespondenceAndWalkLines) {
-  Load("# -MTWTF-\r\nCorrespondence|62|30|45|y|n|y|Reply to the letters first\r\n\r\n"
-       "Walk|65|20|20|Y|y|n\r\n",
-       "", /*Saturday*/ 6);
+  Load(
+      "# -MTWTF-\r\nCorrespondence|62|30|45|y|n|y|Reply to the letters first\r\n\r\n"
+      "Walk|65|20|20|Y|y|n\r\n",
+      "", /*Saturday*/ 6);
   ASSERT_EQ(TaskCount, 1);
   const TaskRecord& walk = TaskTable[0];
   EXPECT_EQ(walk.Name.ToString(), "Walk");
@@ -40,8 +41,9 @@ TEST_F(TaskFileTest, TheCorrespondenceAndWalkLines) {
   EXPECT_EQ(walk.Comment.ToString(), std::string(199, '\0'));
 
   SetUp();
-  Load("# -MTWTF-\r\nCorrespondence|62|30|45|y|n|y|Reply to the letters first\r\n\r\n"
-       "Walk|65|20|20|Y|y|n\r\n");
+  Load(
+      "# -MTWTF-\r\nCorrespondence|62|30|45|y|n|y|Reply to the letters first\r\n\r\n"
+      "Walk|65|20|20|Y|y|n\r\n");
   ASSERT_EQ(TaskCount, 1);
   const TaskRecord& mail = TaskTable[0];
   EXPECT_EQ(mail.Name.ToString(), "Correspondence");
@@ -116,11 +118,12 @@ TEST_F(TaskFileTest, CommentsAreWrappedAndFilledTo199) {
   // Width 80 when only checking.
   ScreenCols = 80;
   wrapped = WrapText(std::string(60, 'w')).ToString();
-  EXPECT_EQ(wrapped.substr(0, 61 + 9 * 2), std::string(60, 'w') + " " + [] {
-    std::string s;
-    for (int i = 0; i < 9; ++i) s += std::string("\0 ", 2);
-    return s;
-  }());
+  EXPECT_EQ(
+      wrapped.substr(0, 61 + 9 * 2), std::string(60, 'w') + " " + [] {
+        std::string s;
+        for (int i = 0; i < 9; ++i) s += std::string("\0 ", 2);
+        return s;
+      }());
   // Long runs of spaces use up no word positions: the filler still runs to the end, so the
   // panel's comment rows are all covered.
   ScreenCols = 40;
@@ -158,17 +161,18 @@ TEST_F(TaskFileTest, VerboseEchoesEveryDataLine) {
 }
 
 TEST_F(TaskFileTest, CheckOnlyListsTheLinesThatGiveNoTaskToday) {
-  int code = RunOn("# comment\r\nToday|8|1|1|n|n|n\r\nOther|2|1|1|n|n|n\r\n"
-                   "Nothing|0|1|1\r\nCaf\x82|8|1|1\r\n" + std::string(40, 'L') + "|8\r\n",
-                   "/c");
+  int code = RunOn(
+      "# comment\r\nToday|8|1|1|n|n|n\r\nOther|2|1|1|n|n|n\r\n"
+      "Nothing|0|1|1\r\nCaf\x82|8|1|1\r\n" +
+          std::string(40, 'L') + "|8\r\n",
+      "/c");
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(platform.output,
-            std::string("# comment\r\n"
-                        "---W--- Today\r\n"
-            "-M----- Other\r\nOther|2|1|1|n|n|n\r\n"
-            "------- Nothing\r\nNothing|0|1|1\r\n"
-            "---W--- Caf\x82\r\n") +
-                "---W--- " + std::string(40, 'L') + "\r\n");
+  EXPECT_EQ(platform.output, std::string("# comment\r\n"
+                                         "---W--- Today\r\n"
+                                         "-M----- Other\r\nOther|2|1|1|n|n|n\r\n"
+                                         "------- Nothing\r\nNothing|0|1|1\r\n"
+                                         "---W--- Caf\x82\r\n") +
+                                 "---W--- " + std::string(40, 'L') + "\r\n");
   EXPECT_EQ(platform.screen.Mode(), 3);
   EXPECT_TRUE(platform.waits.empty());
   EXPECT_EQ(TaskCount, 3);
@@ -187,8 +191,9 @@ TEST_F(TaskFileTest, AtMost32TasksAndTheRestAreReported) {
   EXPECT_EQ(TaskCount, 32);
   EXPECT_EQ(TaskTable[31].Name.ToString(), "T31");
   // Broken between words in 40 columns.
-  EXPECT_NE(platform.output.find("3 more tasks were due today and\r\nleft out: at most 32 fit.\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      platform.output.find("3 more tasks were due today and\r\nleft out: at most 32 fit.\r\n"),
+      std::string::npos);
 
   SetUp();
   RunOn(bytes, "/c");
@@ -202,9 +207,8 @@ TEST_F(TaskFileTest, MissingFileAndReadErrorEndWithCode3) {
   platform.commandLine = files.Path("none.ini");
   EXPECT_EQ(RunScripted(platform), 3);
   EXPECT_EQ(platform.screen.Mode(), 3);  // the narrow mode was left before the message
-  EXPECT_EQ(Row(1), Padded("Task configuration file (\"" + files.Path("none.ini") +
-                               "\") not found!",
-                           80));
+  EXPECT_EQ(Row(1),
+            Padded("Task configuration file (\"" + files.Path("none.ini") + "\") not found!", 80));
 
   SetUp();
   platform.commandLine = "/c";  // the default name, in the current directory
@@ -221,8 +225,8 @@ TEST_F(TaskFileTest, MissingFileAndReadErrorEndWithCode3) {
   platform.commandLine = locked + " /c";
   if (geteuid() != 0) {  // root reads it all the same
     EXPECT_EQ(RunScripted(platform), 3);
-    EXPECT_EQ(platform.output, "Task configuration file (\"" + locked +
-                                   "\") cannot be read: Permission denied\r\n");
+    EXPECT_EQ(platform.output,
+              "Task configuration file (\"" + locked + "\") cannot be read: Permission denied\r\n");
   }
   // Read-only is enough for a run and a check.
   SetUp();

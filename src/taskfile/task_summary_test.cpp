@@ -1,7 +1,7 @@
 #include "taskfile/task_summary.h"
 
-#include "tasks/task_table.h"
 #include "console/console.h"
+#include "tasks/task_table.h"
 #include "tests/test_fixture.h"
 
 namespace dutybell {

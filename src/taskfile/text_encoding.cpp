@@ -68,7 +68,7 @@ bool JudgeEncoding(ByteSource* source, TextEncoding* encoding) {
     if (n == 0) break;
     check.Feed(buffer, static_cast<std::size_t>(n));
   }
-  *encoding = !check.Valid()       ? TextEncoding::kDos
+  *encoding = !check.Valid()        ? TextEncoding::kDos
               : check.SawNonAscii() ? TextEncoding::kUtf8
                                     : TextEncoding::kAscii;
   return true;

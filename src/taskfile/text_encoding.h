@@ -27,9 +27,9 @@ class Utf8Check {
   bool valid_ = true;
   bool nonAscii_ = false;
   bool ended_ = false;
-  int pending_ = 0;       // continuation bytes still due
+  int pending_ = 0;  // continuation bytes still due
   uint32_t codePoint_ = 0;
-  uint32_t least_ = 0;    // the smallest code point the sequence may encode
+  uint32_t least_ = 0;  // the smallest code point the sequence may encode
 };
 
 /// The file's encoding as the loader and the append judge it: UTF-8 where its text is valid

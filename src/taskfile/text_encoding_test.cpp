@@ -35,13 +35,15 @@ TEST(TextEncodingTest, EachFileIsJudgedByAllOfItsText) {
       {"", TextEncoding::kAscii},
       {"Plain|127|1|1\r\n", TextEncoding::kAscii},
       {"Caf\xc3\xa9 mit J\xc3\xbcrgen\r\n", TextEncoding::kUtf8},
-      {"\xef\xbb\xbf" "A", TextEncoding::kUtf8},                 // a byte order mark
-      {"Caf\x82\r\n", TextEncoding::kDos},                       // code page 437
-      {"\xc3\xa9 then \x82", TextEncoding::kDos},                // one stray byte is enough
-      {"\xc0\xaf", TextEncoding::kDos},                          // an overlong form
-      {"\xed\xa0\x80", TextEncoding::kDos},                      // a surrogate
-      {"end \xc3", TextEncoding::kDos},                          // cut short
-      {"\xc3\xa9\x1a\x82\x82", TextEncoding::kUtf8},             // nothing after the mark counts
+      {"\xef\xbb\xbf"
+       "A",
+       TextEncoding::kUtf8},                          // a byte order mark
+      {"Caf\x82\r\n", TextEncoding::kDos},            // code page 437
+      {"\xc3\xa9 then \x82", TextEncoding::kDos},     // one stray byte is enough
+      {"\xc0\xaf", TextEncoding::kDos},               // an overlong form
+      {"\xed\xa0\x80", TextEncoding::kDos},           // a surrogate
+      {"end \xc3", TextEncoding::kDos},               // cut short
+      {"\xc3\xa9\x1a\x82\x82", TextEncoding::kUtf8},  // nothing after the mark counts
   };
   for (const Case& c : cases) {
     Pieces source(c.bytes, 1);
@@ -52,14 +54,17 @@ TEST(TextEncodingTest, EachFileIsJudgedByAllOfItsText) {
 }
 
 TEST(TextEncodingTest, Utf8IsReadAsCellsHoweverTheReadsFall) {
-  const std::string text = "\xef\xbb\xbf" "Caf\xc3\xa9 \xe2\x94\x82 \xe2\x82\xac \xf0\x9f\x94\x94!";
+  const std::string text =
+      "\xef\xbb\xbf"
+      "Caf\xc3\xa9 \xe2\x94\x82 \xe2\x82\xac \xf0\x9f\x94\x94!";
   const std::string cells = "Caf\x82 \xb3 ? ?!";  // a bar of its own; no euro, no bell
   for (long step : {1L, 2L, 3L, 5L, 64L}) {
     Pieces raw(text, step);
     Utf8AsCp437 decoded(&raw);
     std::string got;
     char buffer[7];
-    for (long n; (n = decoded.Read(buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+    for (long n; (n = decoded.Read(buffer, sizeof buffer)) > 0;)
+      got.append(buffer, static_cast<std::size_t>(n));
     EXPECT_EQ(got, cells) << step;
   }
 }

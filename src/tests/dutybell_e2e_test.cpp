@@ -1,12 +1,12 @@
 // The built program in a pseudo-terminal, as a user sees it.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
-#include <termios.h>
 
 #include <cmath>
 #include <fstream>
@@ -29,7 +29,7 @@ const std::vector<std::string> kFixedDate = {
     "DUTYBELL_SOUND=off",
 };
 
-const std::string kBar = "\xe2\x94\x82";   // 179
+const std::string kBar = "\xe2\x94\x82";  // 179
 const std::string kRule40 = [] {
   std::string s;
   for (int i = 0; i < 40; ++i) s += "\xe2\x94\x80";  // 196
@@ -79,8 +79,7 @@ class EndToEndTest : public ::testing::Test {
 };
 
 TEST_F(EndToEndTest, ARunFromTheSummaryToTheFinalReport) {
-  files.Write("tasks.ini",
-              "Alpha|127|1|2|y|y|y|First things first\r\nBeta|127|0|0|n|y|n\r\n");
+  files.Write("tasks.ini", "Alpha|127|1|2|y|y|y|First things first\r\nBeta|127|0|0|n|y|n\r\n");
   Start({"tasks.ini"});
   ASSERT_TRUE(term.WaitForText("Hit a key to continue.")) << term.ScreenText();
   EXPECT_TRUE(term.altScreen);
@@ -114,8 +113,7 @@ TEST_F(EndToEndTest, ARunFromTheSummaryToTheFinalReport) {
   EXPECT_EQ(Trim(GridRow(20)), "Minimum tasktime remaining: 00:01:00");
   EXPECT_EQ(Trim(GridRow(21)), "Maximum tasktime remaining: 00:02:00");
   EXPECT_EQ(Trim(GridRow(23)), "Actions:");
-  const std::string allFour =
-      "  (P)ause" + kBar + "(S)kip" + kBar + "(D)efer" + kBar + "(E)xtend";
+  const std::string allFour = "  (P)ause" + kBar + "(S)kip" + kBar + "(D)efer" + kBar + "(E)xtend";
   EXPECT_EQ(Trim(GridRow(24)), allFour);
   EXPECT_EQ(term.Foreground(21, 24), kGrey);
   EXPECT_FALSE(term.Blinks(23, 24));
@@ -181,7 +179,9 @@ TEST_F(EndToEndTest, RedirectedStreamsTakeTheListingTheUsageAndTheErrors) {
   EXPECT_EQ(TempDir::Read(files.Path("first.txt")),
             "Dutybell Usage:   DUTYBELL <switches> <task file> <switches>\r\n");
   EXPECT_EQ(shell(std::string("exec ") + DUTYBELL_BINARY + " none.ini 2> errors.txt"), 3);
-  EXPECT_EQ(TempDir::Read(files.Path("errors.txt")).rfind("Task configuration file (\"none.ini\") not found!\r\n", 0), 0u);
+  EXPECT_EQ(TempDir::Read(files.Path("errors.txt"))
+                .rfind("Task configuration file (\"none.ini\") not found!\r\n", 0),
+            0u);
 }
 
 // A UTF-8 file from a Unix editor and a DOS file from the old one show the same letters.
@@ -244,8 +244,8 @@ TEST_F(EndToEndTest, AReadOnlyFileAsAnUnprivilegedUser) {
   auto asUser = [&](std::vector<std::string> args) {
     args.insert(args.begin(), DUTYBELL_BINARY);
     if (root) {
-      args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
-                                 "--clear-groups"});
+      args.insert(args.begin(),
+                  {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     }
     Terminal t;
     t.Start(args, {"DUTYBELL_SOUND=off"}, files.Path(""));
@@ -303,7 +303,8 @@ TEST_F(EndToEndTest, AMissingFileEndsWithCodeThreeOnTheNormalScreen) {
   EXPECT_NE(term.ScreenText().find("Task configuration file (\"none.ini\") not found!"),
             std::string::npos)
       << term.ScreenText();
-  EXPECT_EQ(Trim(term.Row(2)).rfind("To start one, copy the example (", 0), 0u) << term.ScreenText();
+  EXPECT_EQ(Trim(term.Row(2)).rfind("To start one, copy the example (", 0), 0u)
+      << term.ScreenText();
 }
 
 TEST_F(EndToEndTest, TheAppendDialogueTypedKeyByKey) {
@@ -456,9 +457,11 @@ TEST_F(EndToEndTest, TheTitleFollowsTheTaskAndIsPutBackAtExit) {
   Start({});
   ASSERT_TRUE(term.WaitForText("Hit a key to continue."));
   term.Type("x");
-  ASSERT_TRUE(term.WaitFor([&] { return term.title.find("left - Dutybell") != std::string::npos; }));
+  ASSERT_TRUE(
+      term.WaitFor([&] { return term.title.find("left - Dutybell") != std::string::npos; }));
   // The file's escape byte is shown as its glyph, never sent as a control.
-  EXPECT_EQ(term.title.rfind("Mail \xe2\x86\x90]0;evil\xe2\x80\xa2 - 00:04:5", 0), 0u) << term.title;
+  EXPECT_EQ(term.title.rfind("Mail \xe2\x86\x90]0;evil\xe2\x80\xa2 - 00:04:5", 0), 0u)
+      << term.title;
   EXPECT_EQ(QuitRun(), 0);
   // The title stack: pushed on entering the timer screen, popped on leaving it.
   EXPECT_NE(term.output.find("\x1b[22;0t"), std::string::npos);
@@ -534,9 +537,9 @@ std::vector<SignalCase> AllSignalCases() {
 std::string SignalCaseName(const ::testing::TestParamInfo<SignalCase>& info) {
   static const char* const kStages[] = {"Summary", "Timer", "FinalWait"};
   const int sig = info.param.sig;
-  const char* name = sig == SIGTERM ? "TERM"
-                     : sig == SIGHUP ? "HUP"
-                     : sig == SIGINT ? "INT"
+  const char* name = sig == SIGTERM   ? "TERM"
+                     : sig == SIGHUP  ? "HUP"
+                     : sig == SIGINT  ? "INT"
                      : sig == SIGSEGV ? "SEGV"
                                       : "ABRT";
   return std::string(name) + kStages[static_cast<int>(info.param.stage)];
@@ -636,7 +639,8 @@ TEST(NoTerminalTest, ClosedStreamsAndAFullDiskEndWithAClearCode) {
   for (const auto& args : {std::vector<std::string>{"/c"}, std::vector<std::string>{"/?"}}) {
     Outcome full = RunWithoutTerminal(dir.Path(""), args, "", "/dev/full");
     EXPECT_EQ(full.status, 3) << args[0];
-    EXPECT_EQ(full.errors, "dutybell: the output could not be written: No space left on device\r\n");
+    EXPECT_EQ(full.errors,
+              "dutybell: the output could not be written: No space left on device\r\n");
     Outcome closed = RunWithoutTerminal(dir.Path(""), args, "", "-");
     EXPECT_EQ(closed.status, 3) << args[0];
     EXPECT_EQ(closed.errors, "dutybell: the output could not be written: Bad file descriptor\r\n");
@@ -654,9 +658,9 @@ TEST(NoTerminalTest, ConcurrentAppendsOfTheRealProgramLoseNoTask) {
     std::vector<std::thread> appends;
     std::vector<int> codes(kProcesses);
     for (int p = 0; p < kProcesses; ++p) {
-      const std::string answers = dir.Write("answers" + std::to_string(p),
-                                            "R" + std::to_string(round) + "P" + std::to_string(p) +
-                                                "\r62\r30\rnnnn\r\r");
+      const std::string answers =
+          dir.Write("answers" + std::to_string(p),
+                    "R" + std::to_string(round) + "P" + std::to_string(p) + "\r62\r30\rnnnn\r\r");
       appends.emplace_back([&, p, answers] {
         codes[p] = RunWithoutTerminal(dir.Path(""), {"/a", "tasks.ini"}, answers, "").status;
       });
@@ -685,7 +689,11 @@ TEST(AppendPipedTest, EveryPipedByteIsAKeyAsItIs) {
   const std::string path = dir.Write("tasks.ini", "");
   // A code page 437 letter and an ESC that clears the line, one byte each.
   // Written in the file's encoding: UTF-8 for an empty file, code page 437 for a DOS file.
-  EXPECT_EQ(AppendPiped(dir.Path(""), "Caf\x82 ok\x1b" "Caf\x82\r8\r5\rnnnn\r", -1), 2);
+  EXPECT_EQ(AppendPiped(dir.Path(""),
+                        "Caf\x82 ok\x1b"
+                        "Caf\x82\r8\r5\rnnnn\r",
+                        -1),
+            2);
   EXPECT_EQ(TempDir::Read(path), "# ---W---\r\nCaf\xc3\xa9|8|5|5|n|n|n|\r\n\r\n");
   dir.Write("tasks.ini", "Gr\x81n|8|5|5\r\n");
   EXPECT_EQ(AppendPiped(dir.Path(""), "Caf\x82\r8\r5\rnnnn\r", -1), 2);
@@ -709,7 +717,8 @@ TEST(AppendKillTest, AKillAtAnyMomentLeavesTheOldTasksAndAllOrNoneOfTheNew) {
     ASSERT_EQ(AppendPiped(dir.Path(""), answers, -1), 2);
     clock_gettime(CLOCK_MONOTONIC, &end);
     ASSERT_EQ(TempDir::Read(path), c.kept + added);
-    const long fullUs = (end.tv_sec - start.tv_sec) * 1000000L + (end.tv_nsec - start.tv_nsec) / 1000;
+    const long fullUs =
+        (end.tv_sec - start.tv_sec) * 1000000L + (end.tv_nsec - start.tv_nsec) / 1000;
     int whole = 0, none = 0;
     for (int i = 0; i <= 40; ++i) {
       dir.Write("tasks.ini", c.before);
@@ -793,7 +802,7 @@ TEST_F(EndToEndTest, TheAlarmSoundsThreeDescendingTones) {
   term.Type("x");
   ASSERT_TRUE(term.WaitForText("<SPACE> = Acknowledge"));
   term.WaitFor([] { return false; }, 2500);  // two or three alarms
-  EXPECT_GT(Threads(term.Pid()), 1);  // the audio device's own
+  EXPECT_GT(Threads(term.Pid()), 1);         // the audio device's own
   term.Type(" ");
   ASSERT_TRUE(term.WaitFor([&] { return AtFinalWait(); }));
   // Quiet for a few seconds, the device is closed: a quiet day costs what it did before.

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "program/program.h"
 #include "platform/posix/posix_files.h"
+#include "program/program.h"
 
 namespace dutybell {
 

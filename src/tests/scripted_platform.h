@@ -52,7 +52,7 @@ class ScriptedPlatform : public Platform {
   std::vector<unsigned> Tones() const;
 
   TextScreen screen;
-  std::string output;  // every byte written, in order
+  std::string output;       // every byte written, in order
   std::string streamed[3];  // the same, by the stream it went to
   Stream stream = Stream::kConsole;
   std::string commandLine;

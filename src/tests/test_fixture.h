@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "console/console.h"
 #include "program/program.h"
 #include "tasks/task_table.h"
-#include "console/console.h"
 #include "tests/scripted_platform.h"
 
 namespace dutybell {

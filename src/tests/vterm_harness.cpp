@@ -1,5 +1,6 @@
 #include "tests/vterm_harness.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -10,12 +11,10 @@
 #include <unistd.h>
 #include <vterm.h>
 
-#include <fcntl.h>
-
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <cstdlib>
 
 namespace dutybell {
 namespace {
@@ -57,8 +56,8 @@ int Bell(void* user) {
   return 1;
 }
 
-VTermScreenCallbacks kCallbacks = {nullptr, nullptr, nullptr, SetProp, Bell,
-                                   nullptr, nullptr, nullptr};
+VTermScreenCallbacks kCallbacks = {nullptr, nullptr, nullptr, SetProp,
+                                   Bell,    nullptr, nullptr, nullptr};
 
 }  // namespace
 
@@ -137,8 +136,8 @@ void Terminal::Type(const std::string& bytes) {
   (void)ignored;
 }
 
-void Terminal::StartAsJob(const std::vector<std::string>& args,
-                          const std::vector<std::string>& env, const std::string& cwd) {
+void Terminal::StartAsJob(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                          const std::string& cwd) {
   asJob_ = true;
   Start(args, env, cwd);
 }

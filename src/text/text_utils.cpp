@@ -95,5 +95,4 @@ String255 UpperCase(std::string_view text) {
   return result;
 }
 
-
 }  // namespace dutybell

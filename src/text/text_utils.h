@@ -29,7 +29,6 @@ ShortString<11> IntToStr(int32_t value);
 /// The text with a to z made A to Z; every other byte unchanged.
 String255 UpperCase(std::string_view text);
 
-
 }  // namespace dutybell
 
 #endif  // DUTYBELL_TEXT_TEXT_UTILS_H_

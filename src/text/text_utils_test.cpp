@@ -16,11 +16,15 @@ TEST(GetFieldTest, SplitsExactlyAsTheTextStands) {
     int n;
     std::string expected;
   } cases[] = {
-      {"a|b|c", 1, "a"},  {"a|b|c", 3, "c"},
+      {"a|b|c", 1, "a"},
+      {"a|b|c", 3, "c"},
       {"a|b|c", 4, std::string(MissingField)},
-      {"a||c", 2, ""},    {"|a", 1, ""},
-      {"a|", 2, ""},      {"a|", 3, std::string(MissingField)},
-      {"", 1, ""},        {"", 2, std::string(MissingField)},
+      {"a||c", 2, ""},
+      {"|a", 1, ""},
+      {"a|", 2, ""},
+      {"a|", 3, std::string(MissingField)},
+      {"", 1, ""},
+      {"", 2, std::string(MissingField)},
       {" Y |n", 1, " Y "},  // nothing is trimmed
       {longText, 1, longText},
       {longText.substr(0, 254) + "|", 2, ""},
@@ -35,7 +39,8 @@ TEST(GetFieldTest, SplitsExactlyAsTheTextStands) {
 TEST(GetFieldTest, MoreThan126DelimitersStayInsideTheTable) {
   // 200 one-letter words: fields 1 to 126 are single words, field 127 is all the rest.
   std::string text;
-  for (int i = 0; i < 200; ++i) text += (i ? " " : "") + std::string(1, static_cast<char>('a' + i % 26));
+  for (int i = 0; i < 200; ++i)
+    text += (i ? " " : "") + std::string(1, static_cast<char>('a' + i % 26));
   text.resize(255);
   EXPECT_EQ(GetField(text, ' ', 1).ToString(), "a");
   EXPECT_EQ(GetField(text, ' ', 126).ToString(), std::string(1, static_cast<char>('a' + 125 % 26)));
@@ -49,32 +54,19 @@ TEST(StrToIntTest, AcceptsOnlyTheWholeForm) {
     std::string text;
     int32_t expected;
   } cases[] = {
-      {"42", 42},
-      {"  42", 42},
-      {"42 ", 0},
-      {"", 0},
-      {"   ", 0},
-      {"-7", -7},
-      {"+7", 7},
-      {"- 7", 0},
-      {"\t7", 0},
-      {"+", 0},
-      {"$", 0},
-      {"-$", 0},
-      {"$1F", 31},
-      {"$1f", 31},
-      {"$FFFFFFFF", -1},
-      {"$100000010", 16},  // only the last eight digits count
-      {"-$10", -16},
-      {"$1G", 0},
-      {"4x", 0},
-      {"2147483647", 2147483647},
-      {"2147483648", 0},
-      {"-2147483648", INT32_MIN},
-      {"-2147483649", 0},
-      {"99999999999999999999", 0},
-      {"00012", 12},
-      {std::string(MissingField), 0},
+      {"42", 42},         {"  42", 42},
+      {"42 ", 0},         {"", 0},
+      {"   ", 0},         {"-7", -7},
+      {"+7", 7},          {"- 7", 0},
+      {"\t7", 0},         {"+", 0},
+      {"$", 0},           {"-$", 0},
+      {"$1F", 31},        {"$1f", 31},
+      {"$FFFFFFFF", -1},  {"$100000010", 16},  // only the last eight digits count
+      {"-$10", -16},      {"$1G", 0},
+      {"4x", 0},          {"2147483647", 2147483647},
+      {"2147483648", 0},  {"-2147483648", INT32_MIN},
+      {"-2147483649", 0}, {"99999999999999999999", 0},
+      {"00012", 12},      {std::string(MissingField), 0},
   };
   for (const Case& c : cases) EXPECT_EQ(StrToInt(c.text), c.expected) << "\"" << c.text << "\"";
 }

@@ -115,8 +115,9 @@ std::unique_ptr<ByteSource> PosixOpenForReading(std::string_view name, std::stri
   struct stat st;
   const bool statted = fstat(fd, &st) == 0;
   if (!statted || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) {
-    *error = !statted ? std::strerror(errno) : S_ISDIR(st.st_mode) ? std::strerror(EISDIR)
-                                                                    : kNotRegular;
+    *error = !statted              ? std::strerror(errno)
+             : S_ISDIR(st.st_mode) ? std::strerror(EISDIR)
+                                   : kNotRegular;
     close(fd);
     return nullptr;
   }
@@ -145,8 +146,7 @@ class PosixAppendFile : public AppendFile {
   bool ReadAt(int64_t offset, char* data, std::size_t size) override {
     return ReadAll(fd_, data, size, static_cast<off_t>(offset)) || Failed();
   }
-  bool WriteAt(int64_t offset, const char* data, std::size_t size,
-               std::size_t* written) override {
+  bool WriteAt(int64_t offset, const char* data, std::size_t size, std::size_t* written) override {
     return Transfer(pwrite, fd_, data, size, static_cast<off_t>(offset), written) || Failed();
   }
   bool WriteAtEnd(const char* data, std::size_t size, std::size_t* written) override {
@@ -218,8 +218,7 @@ bool PosixAppendToTextFile(std::string_view name, std::string_view bytes, std::s
                            const std::function<void()>& waiting) {
   const std::string path(name);
   return AppendToTextFile(
-      [&](std::string* reason) { return PosixOpenForAppend(path, waiting, reason); },
-                          bytes, error);
+      [&](std::string* reason) { return PosixOpenForAppend(path, waiting, reason); }, bytes, error);
 }
 
 }  // namespace dutybell

@@ -1,5 +1,6 @@
 #include "platform/posix/posix_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -7,8 +8,6 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <cstdio>
 #include <string>
@@ -96,7 +95,8 @@ TEST(AppendTest, ConcurrentAppendsLoseNoTask) {
   const std::string after = TempDir::Read(path);
   EXPECT_EQ(after.rfind("Old|1|1|1|n|n|n\r\n", 0), 0u);  // the unended line was ended once
   std::size_t lines = 0;
-  for (std::size_t at = after.find("\r\n"); at != std::string::npos; at = after.find("\r\n", at + 2)) {
+  for (std::size_t at = after.find("\r\n"); at != std::string::npos;
+       at = after.find("\r\n", at + 2)) {
     ++lines;
   }
   EXPECT_EQ(lines, 1u + kProcesses * kRounds);
@@ -162,20 +162,25 @@ class EditorSavesDuringAppend : public AppendFile {
 
 TEST(AppendTest, AnEditorsSaveMeanwhileGetsTheTaskAndTheOldFileIsPutBack) {
   TempDir files;
-  const std::string path = files.Write("tasks.ini", "Old|127|5|5|n|n|n\r\n\x1a" "after the mark");
+  const std::string path = files.Write("tasks.ini",
+                                       "Old|127|5|5|n|n|n\r\n\x1a"
+                                       "after the mark");
   int opened = 0;
   std::string error;
   const bool ok = AppendToTextFile(
       [&](std::string* reason) -> std::unique_ptr<AppendFile> {
         auto file = PosixOpenForAppend(path, nullptr, reason);
-        if (file && ++opened == 1) return std::make_unique<EditorSavesDuringAppend>(std::move(file), path);
+        if (file && ++opened == 1)
+          return std::make_unique<EditorSavesDuringAppend>(std::move(file), path);
         return file;
       },
       "New|127|1|1|n|n|n|\r\n", &error);
   EXPECT_TRUE(ok) << error;
   EXPECT_EQ(opened, 2);
   EXPECT_EQ(TempDir::Read(path), "Edited|127|5|5|n|n|n\r\nNew|127|1|1|n|n|n|\r\n");
-  EXPECT_EQ(TempDir::Read(path + "~"), "Old|127|5|5|n|n|n\r\n\x1a" "after the mark");
+  EXPECT_EQ(TempDir::Read(path + "~"),
+            "Old|127|5|5|n|n|n\r\n\x1a"
+            "after the mark");
 }
 
 // A kill between the write over a mark and the shortening after it leaves a file that reads

@@ -43,7 +43,7 @@ volatile sig_atomic_t gTouchedTerminal = 0;  // colours, cursor or title were ch
 volatile sig_atomic_t gResized = 0;
 volatile sig_atomic_t gResumed = 0;
 volatile sig_atomic_t gSuspended = 0;  // the terminal was given back for a stop
-std::atomic<int> gInterrupts{0};  // lock-free, so a signal handler may count
+std::atomic<int> gInterrupts{0};       // lock-free, so a signal handler may count
 
 void WriteRaw(const char* text) {
   if (gOutFd < 0) return;
@@ -163,7 +163,8 @@ unsigned OpenClosedStandardDescriptors() {
 bool Utf8Locale() {
   setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  return codeset != nullptr &&
+         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/speaker.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/renderer.h"
-#include "platform/posix/speaker.h"
 #include "platform/text_screen.h"
 
 namespace dutybell {

@@ -25,20 +25,22 @@ TEST(KeyDecoderTest, BytesToKeys) {
   } cases[] = {
       {"pS ", V{'p', 'S', ' '}},
       {"\r\x03\x7f", V{13, 3, 127}},
-      {"\x1b", V{27}},                          // a lone ESC, once nothing followed
-      {"\x1b[A", V{0}},                         // cursor up
-      {"\x1bOP", V{0}},                         // F1, SS3 form
-      {"\x1b[15~", V{0}},                       // F5
-      {"\x1b[1;5H", V{0}},                      // Ctrl-Home
-      {"\x1b[[A", V{0}},                        // the Linux console's F1
-      {"\x1bx", V{0}},                          // Alt-x
+      {"\x1b", V{27}},      // a lone ESC, once nothing followed
+      {"\x1b[A", V{0}},     // cursor up
+      {"\x1bOP", V{0}},     // F1, SS3 form
+      {"\x1b[15~", V{0}},   // F5
+      {"\x1b[1;5H", V{0}},  // Ctrl-Home
+      {"\x1b[[A", V{0}},    // the Linux console's F1
+      {"\x1bx", V{0}},      // Alt-x
       {"\x1b\x1b[B", V{27, 0}},
       {"a\x1b[Cb\x1b[Dp", V{'a', 0, 'b', 0, 'p'}},  // typed ahead, in order
-      {"\xc3\xa4", V{0x84}},                    // a UTF-8 letter as its code page 437 byte
+      {"\xc3\xa4", V{0x84}},                        // a UTF-8 letter as its code page 437 byte
       {"\xc3\x89t\xc3\xa9", V{0x90, 't', 0x82}},
-      {"\xe2\x82\xac", V{0}},                   // the euro sign has no code page 437 byte
+      {"\xe2\x82\xac", V{0}},  // the euro sign has no code page 437 byte
       {"\xff", V{0}},
-      {"\xc3" "a", V{0, 'a'}},                  // a cut-off character
+      {"\xc3"
+       "a",
+       V{0, 'a'}},  // a cut-off character
   };
   for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.bytes;
 }

@@ -38,8 +38,8 @@ TEST_F(RendererTest, ColoursInAnsiOrderBlinkAndNoColor) {
     bool noColor;
     const char* sgr;
   } cases[] = {
-      {7, false, "\x1b[0;37;40m"},   {8, false, "\x1b[0;90;40m"},  {11, false, "\x1b[0;96;40m"},
-      {15, false, "\x1b[0;97;40m"},  {1, false, "\x1b[0;34;40m"},  {4, false, "\x1b[0;31;40m"},
+      {7, false, "\x1b[0;37;40m"},    {8, false, "\x1b[0;90;40m"},     {11, false, "\x1b[0;96;40m"},
+      {15, false, "\x1b[0;97;40m"},   {1, false, "\x1b[0;34;40m"},     {4, false, "\x1b[0;31;40m"},
       {0x17, false, "\x1b[0;37;44m"}, {135, false, "\x1b[0;37;40;5m"}, {135, true, "\x1b[0;5m"},
       {14, true, "\x1b[0m"},
   };
