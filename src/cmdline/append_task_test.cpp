@@ -169,7 +169,7 @@ TEST_F(AppendTaskTest, AMarkFurtherBackRefusesTheAppend) {
 
 TEST_F(AppendTaskTest, AbandonedDialoguesWriteNothing) {
   const std::string before = "Keep|1|1|1|n|n|n\r\n\x1a";
-  for (std::string typed :
+  for (const std::string& typed :
        {std::string("Half\r8\r\x03"), std::string("Half\r8\r5\ry\x03"),
         std::string("Half\r8\r5\rnn"), std::string("Ha"), std::string("\x04")}) {
     SetUp();

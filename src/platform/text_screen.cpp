@@ -54,7 +54,7 @@ void TextScreen::LineFeed() {
     return;
   }
   int rowBytes = cols_ * 2;
-  std::memmove(cells_, cells_ + rowBytes, static_cast<std::size_t>(rowBytes * (kRows - 1)));
+  std::memmove(cells_, cells_ + rowBytes, static_cast<std::size_t>(rowBytes) * (kRows - 1));
   uint8_t* bottom = cells_ + rowBytes * (kRows - 1);
   for (int c = 0; c < cols_; ++c) {
     bottom[2 * c] = ' ';

@@ -17,7 +17,7 @@ namespace {
 class TaskFileTest : public ScriptedTest {
  protected:
   /// Loads a file of these bytes on the given day; the summary's key wait gets a key.
-  int Load(std::string_view bytes, std::string switches = "", uint8_t day = 3) {
+  int Load(std::string_view bytes, const std::string& switches = "", uint8_t day = 3) {
     platform.dayOfWeek = day;
     platform.AddKey(1, 'x');
     platform.AddKey(2, 27);

@@ -15,7 +15,7 @@ class TaskSummaryTest : public ScriptedTest {
     ScriptedTest::SetUp();
     EnterNarrowMode();
   }
-  TaskRecord& Add(std::string name, uint16_t min, uint16_t max) {
+  TaskRecord& Add(const std::string& name, uint16_t min, uint16_t max) {
     TaskRecord& t = TaskTable[TaskCount++];
     t.Name = std::string_view(name);
     t.MinMinutes = min;

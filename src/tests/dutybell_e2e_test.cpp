@@ -51,7 +51,7 @@ int Threads(pid_t pid) {
 
 class EndToEndTest : public ::testing::Test {
  protected:
-  void Start(std::vector<std::string> args, std::vector<std::string> env = kFixedDate) {
+  void Start(std::vector<std::string> args, const std::vector<std::string>& env = kFixedDate) {
     args.insert(args.begin(), DUTYBELL_BINARY);
     term.Start(args, env, files.Path(""));
   }
@@ -215,7 +215,7 @@ TEST_F(EndToEndTest, WithoutUtf8TheGlyphsAreAsciiLookAlikes) {
   term.Type("x");
   ASSERT_TRUE(term.WaitForText("Statistics:"));
   EXPECT_EQ(Trim(GridRow(24)), "  (P)ause|(S)kip|(E)xtend");
-  EXPECT_EQ(term.output.find("\xe2"), std::string::npos);  // not one byte of UTF-8
+  EXPECT_EQ(term.output.find('\xe2'), std::string::npos);  // not one byte of UTF-8
   EXPECT_EQ(QuitRun(), 0);
 }
 

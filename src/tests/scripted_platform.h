@@ -1,6 +1,7 @@
 #ifndef DUTYBELL_TESTS_SCRIPTED_PLATFORM_H_
 #define DUTYBELL_TESTS_SCRIPTED_PLATFORM_H_
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -52,8 +53,8 @@ class ScriptedPlatform : public Platform {
   std::vector<unsigned> Tones() const;
 
   TextScreen screen;
-  std::string output;       // every byte written, in order
-  std::string streamed[3];  // the same, by the stream it went to
+  std::string output;                   // every byte written, in order
+  std::array<std::string, 3> streamed;  // the same, by the stream it went to
   Stream stream = Stream::kConsole;
   std::string commandLine;
   uint8_t dayOfWeek = 3;  // Wednesday

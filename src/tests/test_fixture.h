@@ -19,7 +19,7 @@ class ScriptedTest : public ::testing::Test {
     SetHost(&platform);
   }
   /// Runs the program on a task file of the given bytes with the given switches.
-  int RunOn(std::string_view fileBytes, std::string switches = "") {
+  int RunOn(std::string_view fileBytes, const std::string& switches = "") {
     platform.commandLine = files.Write("tasks.ini", fileBytes) + " " + switches;
     return RunScripted(platform);
   }

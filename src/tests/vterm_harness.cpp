@@ -124,6 +124,7 @@ void Terminal::Start(const std::vector<std::string>& args, const std::vector<std
     unsetenv("DUTYBELL_SOUND");
     for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     execv(argv[0], argv.data());

@@ -80,7 +80,7 @@ TEST_F(RendererTest, TwentyFourRowsLeaveOutABlankBottomRowElseTheTop) {
   Put(1, 25, 'c', 7);
   renderer.Render(cells, &out);
   EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u);  // a full repaint, one row up
-  EXPECT_EQ(out.find("a"), std::string::npos);
+  EXPECT_EQ(out.find('a'), std::string::npos);
   EXPECT_NE(out.find("\x1b[23;1H\x1b[0;37;40mb"), std::string::npos);
   EXPECT_NE(out.find("\x1b[24;1H\x1b[0;37;40mc"), std::string::npos);
   renderer.SetWindowSize(40, 23);
