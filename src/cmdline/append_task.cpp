@@ -19,7 +19,7 @@ namespace {
 constexpr int32_t kAllDays = 127;       // every day of the week; bit 7 is no day
 constexpr int32_t kMaxMinutes = 65535;  // what a task line's minutes hold, and a task can run
 
-String255 TaskLine;
+String255 TaskLine;  // the task line as the answers build it
 
 [[noreturn]] void Abandon() {
   Host().Write("\r\n");
@@ -74,6 +74,8 @@ int32_t ReadNumberReply(int32_t low, int32_t high) {
 }
 
 }  // namespace
+
+void ResetTaskEntry() { TaskLine.Clear(); }
 
 ShortString<7> DaysToLetters(uint8_t days) {
   ShortString<7> letters;

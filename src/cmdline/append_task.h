@@ -8,6 +8,9 @@
 
 namespace dutybell {
 
+/// Puts the dialogue's working text back to its start-up value.
+void ResetTaskEntry();
+
 /// The question-and-answer dialogue that appends one task to the task file; ends the program
 /// (exit code 2, or 3 through FatalError when the task cannot be added).
 [[noreturn]] void AppendTaskInteractive();

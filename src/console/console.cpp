@@ -11,12 +11,13 @@
 
 namespace dutybell {
 
-InterruptKey InterruptMeaning = InterruptKey::kEndsProgram;
-uint8_t ScreenCols = 80;
-uint8_t ScreenRows = 25;
-bool SavedModeRecorded = false;
-uint8_t SavedMode = 0;
-uint8_t* VideoMemory = nullptr;
+// Their start-up values are set by ResetConsole, which the program calls first.
+InterruptKey InterruptMeaning;
+uint8_t ScreenCols;
+uint8_t ScreenRows;
+bool SavedModeRecorded;
+uint8_t SavedMode;
+uint8_t* VideoMemory;
 
 void ResetConsole() {
   InterruptMeaning = InterruptKey::kEndsProgram;

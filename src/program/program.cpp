@@ -1,5 +1,6 @@
 #include "program/program.h"
 
+#include "cmdline/append_task.h"
 #include "cmdline/command_line.h"
 #include "console/console.h"
 #include "platform/platform.h"
@@ -16,6 +17,7 @@ void ResetProgramState() {
   ResetTaskTable();
   ResetConsole();
   ResetTimerScreen();
+  ResetTaskEntry();
 }
 
 bool MainLoopPass() {
@@ -52,6 +54,7 @@ void FinishRun() {
 }
 
 int RunProgram() {
+  ResetProgramState();
   StartConsole();
   ProcessSwitches();
   ChooseTaskFileName();

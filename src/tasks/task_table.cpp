@@ -2,15 +2,16 @@
 
 namespace dutybell {
 
+// Their start-up values are set by ResetTaskTable, which the program calls first.
 TaskRecord TaskTable[kTaskSlots];
-uint8_t TaskCount = 0;
-uint8_t CurrentTask = 0;
-int32_t ElapsedSeconds = 0;
-uint8_t LastSecond = 255;  // outside 0-59, so the first tick of the run always counts
-bool QuitRequested = false;
-String255 TaskFileName("tasks.ini");
-bool Verbose = false;
-bool CheckOnly = false;
+uint8_t TaskCount;
+uint8_t CurrentTask;
+int32_t ElapsedSeconds;
+uint8_t LastSecond;
+bool QuitRequested;
+String255 TaskFileName;
+bool Verbose;
+bool CheckOnly;
 
 void ClearTaskSlots() {
   for (TaskRecord& task : TaskTable) task = TaskRecord();
@@ -21,7 +22,7 @@ void ResetTaskTable() {
   TaskCount = 0;
   CurrentTask = 0;
   ElapsedSeconds = 0;
-  LastSecond = 255;
+  LastSecond = 255;  // outside 0-59, so the first tick of the run always counts
   QuitRequested = false;
   TaskFileName.Assign("tasks.ini");
   Verbose = false;
