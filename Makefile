@@ -4,14 +4,16 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: run test setup bench fuzz clean
 
-run: setup
+run:
+	@sh scripts/setup run
 	cmake -S . -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUTYBELL_TESTS=OFF >/dev/null
 	cmake --build $(BUILD)/release
 	./$(BUILD)/release/dutybell examples/tasks.ini
 
 # Quiet when all is well: a line for each stage and ctest's closing count; the whole log of the
 # stage that failed.
-test: setup
+test:
+	@sh scripts/setup test
 	@cmake -S . -B $(BUILD)/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDUTYBELL_WERROR=ON -DDUTYBELL_SANITIZE=ON >/dev/null
 	@echo "Building the test build (warnings as errors, sanitizers) in $(BUILD)/debug ..."
 	@cmake --build $(BUILD)/debug >$(BUILD)/debug/build.log 2>&1 || { cat $(BUILD)/debug/build.log; exit 1; }
@@ -22,9 +24,10 @@ test: setup
 	  exit $$status
 
 setup:
-	@sh scripts/setup
+	@sh scripts/setup bench
 
-bench: setup
+bench:
+	@sh scripts/setup bench
 	cmake -S . -B $(BUILD)/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUTYBELL_TESTS=OFF -DDUTYBELL_BENCH=ON >/dev/null
 	cmake --build $(BUILD)/bench
 	./$(BUILD)/bench/dutybell_bench
@@ -36,7 +39,8 @@ FUZZ_SECONDS ?= 60
 FUZZERS = loader text keys append
 
 # Each fuzzer for FUZZ_SECONDS; what it finds new stays in $(BUILD)/fuzz/corpus.
-fuzz: setup
+fuzz:
+	@sh scripts/setup test
 	cmake -S . -B $(BUILD)/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DDUTYBELL_TESTS=OFF -DDUTYBELL_FUZZ=ON >/dev/null
 	cmake --build $(BUILD)/fuzz
 	for f in $(FUZZERS); do \
