@@ -68,8 +68,8 @@ void Wake() {
 
 // Async-signal-safe: only write() and tcsetattr().
 void RestoreTerminal() {
-  if (gTouchedTerminal) WriteRaw("\x1b[0m\x1b[?25h");
-  if (gOnAlternateScreen) WriteRaw("\x1b[?1049l\x1b[23;0t");
+  if (gTouchedTerminal) WriteRaw(TerminalScreen::kResetLook);
+  if (gOnAlternateScreen) WriteRaw(TerminalScreen::kLeaveGrid);
   if (gRawSet) tcsetattr(gInFd, TCSAFLUSH, &gSavedTermios);
 }
 
@@ -77,7 +77,7 @@ void RestoreTerminal() {
 // was given back for the stop.
 void ReenterTerminal() {
   if (gRawSet) tcsetattr(gInFd, TCSAFLUSH, &gRawTermios);
-  if (gSuspended && gOnAlternateScreen) WriteRaw("\x1b[22;0t\x1b[?1049h\x1b[?25l");
+  if (gSuspended && gOnAlternateScreen) WriteRaw(TerminalScreen::kEnterGrid);
   gSuspended = 0;
   gResumed = 1;
 }
@@ -172,10 +172,9 @@ bool Utf8Locale() {
 PosixPlatform::PosixPlatform(int argc, char** argv)
     : noColor_(NoColorWanted()),
       utf8_(Utf8Locale()),
-      grid_(7),
-      renderer_(noColor_, utf8_),
+      screen_(noColor_, utf8_),
       speaker_(Speaker::ModeFromEnvironment(), [this] {
-        Emit("\a");
+        screen_.Output().append("\a");
         Flush();
       }) {
   closedAtStart_ = OpenClosedStandardDescriptors();
@@ -189,7 +188,8 @@ PosixPlatform::PosixPlatform(int argc, char** argv)
   outFd_ = tty >= 0 ? tty : STDOUT_FILENO;
   outIsTty_ = isatty(outFd_);
   streamFd_ = outFd_;
-  streamIsTty_ = outIsTty_;
+  screen_.SetConsoleIsTerminal(outIsTty_);
+  screen_.SetStreamIsTerminal(outIsTty_);
   inIsTty_ = isatty(STDIN_FILENO);
   gOutFd = outFd_;
   // The terminal's modes, on standard input or, where that is a pipe or a file, on the
@@ -242,27 +242,27 @@ PosixPlatform::~PosixPlatform() {
 void PosixPlatform::ReadWindowSize() {
   winsize size;
   if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-    renderer_.SetWindowSize(size.ws_col, size.ws_row);
+    screen_.SetWindowSize(size.ws_col, size.ws_row);
   }
 }
 
 void PosixPlatform::Flush() {
-  if (mode_ == kMode40x25) {
-    if (gResized || gResumed) {
-      // The size can only have changed with a resize or while stopped.
-      gResized = 0;
-      gResumed = 0;
-      ReadWindowSize();
-      renderer_.Invalidate();
-    }
-    renderer_.Render(grid_.Cells(), &out_);
+  if (screen_.OnAlternateScreen() && (gResized || gResumed)) {
+    // The size can only have changed with a resize or while stopped.
+    gResized = 0;
+    gResumed = 0;
+    ReadWindowSize();
+    screen_.Invalidate();
   }
-  const int fd = mode_ == kMode40x25 ? outFd_ : streamFd_;
-  if (fd == STDOUT_FILENO && (closedAtStart_ & 2u) && !out_.empty() && outputError_ == 0) {
+  screen_.RenderFrame();
+  gTouchedTerminal = screen_.Touched();
+  std::string& out = screen_.Output();
+  const int fd = screen_.OnAlternateScreen() ? outFd_ : streamFd_;
+  if (fd == STDOUT_FILENO && (closedAtStart_ & 2u) && !out.empty() && outputError_ == 0) {
     outputError_ = EBADF;  // written to no one
   }
-  const char* data = out_.data();
-  std::size_t left = out_.size();
+  const char* data = out.data();
+  std::size_t left = out.size();
   while (left > 0) {
     ssize_t n = write(fd, data, left);
     if (n < 0 && errno == EINTR) continue;
@@ -273,45 +273,13 @@ void PosixPlatform::Flush() {
     data += n;
     left -= static_cast<std::size_t>(n);
   }
-  out_.clear();
+  out.clear();
 }
 
 void PosixPlatform::Write(std::string_view bytes) {
-  if (mode_ == kMode40x25) {
-    grid_.Write(bytes);
-    return;
-  }
-  for (char c : bytes) {
-    uint8_t byte = static_cast<uint8_t>(c);
-    if (byte == '\r' || byte == '\n' || byte == '\b') {
-      out_.push_back(c);
-      continue;
-    }
-    if (byte >= 32 && byte < 127 && (streamAttribute_ == shownAttribute_ || !streamIsTty_)) {
-      out_.push_back(c);  // ASCII is its own glyph
-      continue;
-    }
-    if (streamAttribute_ != shownAttribute_ && streamIsTty_) {
-      shownAttribute_ = streamAttribute_;
-      gTouchedTerminal = 1;
-      if (shownAttribute_ == grid_.StartupAttribute()) {
-        Emit("\x1b[0m");
-      } else {
-        Renderer::AppendAttribute(shownAttribute_, noColor_, false, &out_);
-      }
-    }
-    AppendGlyph(byte, utf8_, &out_);
-  }
+  screen_.Write(bytes);
   // A long listing (a check of a large file) goes out as it is made, not all at the end.
-  if (out_.size() >= kFlushAt) Flush();
-}
-
-void PosixPlatform::ClearToEndOfRow() {
-  if (mode_ == kMode40x25) {
-    grid_.ClearToEndOfRow();
-  } else if (streamIsTty_) {
-    Emit("\x1b[K");
-  }
+  if (screen_.Output().size() >= kFlushAt) Flush();
 }
 
 void PosixPlatform::SetStream(Stream stream) {
@@ -319,60 +287,21 @@ void PosixPlatform::SetStream(Stream stream) {
   streamFd_ = stream == Stream::kOutput   ? STDOUT_FILENO
               : stream == Stream::kErrors ? STDERR_FILENO
                                           : outFd_;
-  streamIsTty_ = isatty(streamFd_);
-}
-
-void PosixPlatform::GotoCell(uint8_t column, uint8_t row) {
-  // Cells are placed only on the grid; the normal screen is a stream.
-  if (mode_ == kMode40x25) grid_.GotoCell(column, row);
+  screen_.SetStreamIsTerminal(isatty(streamFd_));
 }
 
 void PosixPlatform::SetCursorVisible(bool visible) {
-  if (!outIsTty_) return;
-  gTouchedTerminal = 1;
-  Emit(visible ? "\x1b[?25h" : "\x1b[?25l");
-}
-
-uint8_t PosixPlatform::Attribute() const {
-  return mode_ == kMode40x25 ? grid_.Attribute() : streamAttribute_;
-}
-
-void PosixPlatform::SetAttribute(uint8_t attribute) {
-  if (mode_ == kMode40x25) {
-    grid_.SetAttribute(attribute);
-  } else {
-    streamAttribute_ = attribute;
-  }
+  screen_.SetCursorVisible(visible);
+  gTouchedTerminal = screen_.Touched();
 }
 
 void PosixPlatform::SetTextMode(uint8_t mode) {
-  if (mode == mode_) return;
-  if (mode == kMode40x25) {
-    Flush();
-    // The title in force is kept on the terminal's title stack and comes back at exit.
-    Emit("\x1b[22;0t\x1b[?1049h\x1b[H\x1b[2J");
-    gOnAlternateScreen = 1;
-    gTouchedTerminal = 1;
-    grid_.SetMode(kMode40x25);
-    ReadWindowSize();
-    renderer_.Invalidate();
-    mode_ = kMode40x25;
-  } else {
-    Flush();
-    Emit("\x1b[0m\x1b[?1049l\x1b[23;0t");
-    gOnAlternateScreen = 0;
-    mode_ = kMode80x25;
-    streamAttribute_ = shownAttribute_ = grid_.StartupAttribute();
-    title_.clear();
-  }
-}
-
-void PosixPlatform::SetWindowTitle(std::string_view title) {
-  if (!outIsTty_ || mode_ != kMode40x25 || title == title_) return;
-  title_.assign(title);
-  Emit("\x1b]0;");
-  for (char c : title) AppendGlyph(static_cast<uint8_t>(c), utf8_, &out_);  // never a control
-  Emit("\x07");
+  if (mode == screen_.TextMode()) return;
+  Flush();
+  screen_.SetTextMode(mode);
+  gOnAlternateScreen = screen_.OnAlternateScreen();
+  gTouchedTerminal = screen_.Touched();
+  if (screen_.OnAlternateScreen()) ReadWindowSize();
 }
 
 void PosixPlatform::TakeBytes(const char* bytes, std::size_t size) {
@@ -456,7 +385,7 @@ int PosixPlatform::ReadKey() {
     if (decoder_.Pending()) return TakeKey();
     if (inputEnded_ && !decoder_.Undecided() && gInterrupts.load() == 0) return kEndOfInput;
     PumpInput(EscapeTimeout());
-    if (mode_ == kMode40x25 && (gResized || gResumed)) Flush();
+    if (screen_.OnAlternateScreen() && (gResized || gResumed)) Flush();
   }
 }
 

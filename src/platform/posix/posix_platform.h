@@ -6,8 +6,7 @@
 #include "platform/platform.h"
 #include "platform/posix/speaker.h"
 #include "platform/terminal/key_decoder.h"
-#include "platform/terminal/renderer.h"
-#include "platform/text_screen.h"
+#include "platform/terminal/terminal_screen.h"
 
 namespace dutybell {
 
@@ -23,15 +22,15 @@ class PosixPlatform : public Platform {
   PosixPlatform& operator=(const PosixPlatform&) = delete;
 
   void Write(std::string_view bytes) override;
-  void ClearToEndOfRow() override;
-  void GotoCell(uint8_t column, uint8_t row) override;
+  void ClearToEndOfRow() override { screen_.ClearToEndOfRow(); }
+  void GotoCell(uint8_t column, uint8_t row) override { screen_.GotoCell(column, row); }
   void SetCursorVisible(bool visible) override;
-  uint8_t Attribute() const override;
-  void SetAttribute(uint8_t attribute) override;
-  uint8_t TextMode() const override { return mode_; }
+  uint8_t Attribute() const override { return screen_.Attribute(); }
+  void SetAttribute(uint8_t attribute) override { screen_.SetAttribute(attribute); }
+  uint8_t TextMode() const override { return screen_.TextMode(); }
   void SetTextMode(uint8_t mode) override;
-  uint8_t* VideoCells() override { return grid_.Cells(); }
-  void SetWindowTitle(std::string_view title) override;
+  uint8_t* VideoCells() override { return screen_.VideoCells(); }
+  void SetWindowTitle(std::string_view title) override { screen_.SetWindowTitle(title); }
   void SetStream(Stream stream) override;
   bool KeyWaiting() override;
   int ReadKey() override;
@@ -53,7 +52,6 @@ class PosixPlatform : public Platform {
   [[noreturn]] void EndProgram(int code) override;
 
  private:
-  void Emit(std::string_view bytes) { out_.append(bytes); }
   /// Shows the grid's changes (in the 40 x 25 mode) and writes out what is waiting.
   void Flush();
   /// Waits at most `timeoutMs` (-1: no limit) for input or a signal, then takes what came;
@@ -75,23 +73,16 @@ class PosixPlatform : public Platform {
   std::string commandLine_;
   int outFd_ = 1;
   bool outIsTty_ = false;
-  int outputError_ = 0;  // why the output could not be written, when it could not
-  int streamFd_ = 1;     // where the start-up mode's text goes now
-  bool streamIsTty_ = false;
+  int outputError_ = 0;         // why the output could not be written, when it could not
+  int streamFd_ = 1;            // where the start-up mode's text goes now
   unsigned closedAtStart_ = 0;  // standard descriptors that were closed, bit by descriptor
   bool inIsTty_ = false;
-  std::string out_;
-  uint8_t mode_ = kMode80x25;
-  uint8_t streamAttribute_ = 7;
-  uint8_t shownAttribute_ = 7;
-  TextScreen grid_;
-  Renderer renderer_;
+  TerminalScreen screen_;
   KeyDecoder decoder_;
   int64_t escapeSince_ = 0;
   bool inputEnded_ = false;
   std::function<void()> onInterrupt_;
   Speaker speaker_;
-  std::string title_;
 };
 
 }  // namespace dutybell
