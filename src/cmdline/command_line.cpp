@@ -123,13 +123,8 @@ bool ParamGiven(std::string_view wanted) {
   return false;
 }
 
-}  // namespace
-
-void ShowUsage() {
-  WriteUsage();
-  EndProgram(kExitUsage);
-}
-
+/// --help and -h: the usage lines; --version: the program's version; either ends the program
+/// with exit code 0. Nothing when neither is given.
 void ProcessUnixSwitches() {
   // What a Unix user tries first; as DOS switches their second letter would mean nothing.
   if (ParamGiven("--help") || ParamGiven("-h")) {
@@ -141,6 +136,13 @@ void ProcessUnixSwitches() {
     WriteLine("dutybell " DUTYBELL_VERSION);
     EndProgram(kExitFinished);
   }
+}
+
+}  // namespace
+
+void ShowUsage() {
+  WriteUsage();
+  EndProgram(kExitUsage);
 }
 
 void ProcessSwitches() {

@@ -28,9 +28,6 @@ String255 PlainParam(int16_t n);
 void ChooseTaskFileName();
 /// The six usage lines, then the program ends with exit code 1.
 [[noreturn]] void ShowUsage();
-/// --help and -h: the usage lines; --version: the program's version; either ends the program
-/// with exit code 0. Nothing when neither is given.
-void ProcessUnixSwitches();
 /// Acts on /?, /a, /v and /c in that order, enters 40-column mode unless only checking, and
 /// clears the task slots.
 void ProcessSwitches();

@@ -30,6 +30,23 @@ constexpr char16_t kHigh[129] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x0020,  //
 };
 
+char Cp437LookAlike(uint8_t byte) {
+  static const char kLetters[] =
+      "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--?"
+      "?!<>";                                                      // 128-175
+  static const char kSigns[] = "aBGpSsutFOOd8fen=+><()/~o..vn2#";  // 224-254
+  if (byte == 0 || byte == 255) return ' ';
+  if (byte < 32) return '*';
+  if (byte < 127) return static_cast<char>(byte);
+  if (byte == 127) return '^';
+  if (byte < 176) return kLetters[byte - 128];
+  if (byte >= 224) return kSigns[byte - 224];
+  if (byte <= 178 || byte >= 219) return '#';
+  if (byte == 179 || byte == 186) return '|';
+  if (byte == 196 || byte == 205) return '-';
+  return '+';
+}
+
 }  // namespace
 
 char32_t Cp437ToUnicode(uint8_t byte) {
@@ -68,23 +85,6 @@ int EncodeUtf8(char32_t cp, char* out) {
   out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
   out[3] = static_cast<char>(0x80 | (cp & 0x3F));
   return 4;
-}
-
-char Cp437LookAlike(uint8_t byte) {
-  static const char kLetters[] =
-      "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--?"
-      "?!<>";                                                      // 128-175
-  static const char kSigns[] = "aBGpSsutFOOd8fen=+><()/~o..vn2#";  // 224-254
-  if (byte == 0 || byte == 255) return ' ';
-  if (byte < 32) return '*';
-  if (byte < 127) return static_cast<char>(byte);
-  if (byte == 127) return '^';
-  if (byte < 176) return kLetters[byte - 128];
-  if (byte >= 224) return kSigns[byte - 224];
-  if (byte <= 178 || byte >= 219) return '#';
-  if (byte == 179 || byte == 186) return '|';
-  if (byte == 196 || byte == 205) return '-';
-  return '+';
 }
 
 void AppendGlyph(uint8_t byte, bool utf8, std::string* out) {

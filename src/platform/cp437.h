@@ -17,11 +17,9 @@ int UnicodeToCp437(char32_t codePoint);
 /// Writes the UTF-8 form of a code point into `out` (room for 4); gives the byte count.
 int EncodeUtf8(char32_t codePoint, char* out);
 
-/// The ASCII character that looks most like a glyph, for a terminal that shows no UTF-8:
-/// rules as '-' and '|', corners and crossings as '+', blocks as '#', letters without accents.
-char Cp437LookAlike(uint8_t byte);
-
-/// Appends what shows a cell's glyph: its UTF-8 form, or its ASCII look-alike.
+/// Appends what shows a cell's glyph: its UTF-8 form or, for a terminal that shows no UTF-8, the
+/// ASCII character that looks most like it (rules as '-' and '|', corners and crossings as '+',
+/// blocks as '#', letters without accents).
 void AppendGlyph(uint8_t byte, bool utf8, std::string* out);
 
 }  // namespace dutybell

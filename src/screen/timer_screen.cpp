@@ -19,6 +19,23 @@ void AppendTwoDigits(ShortString<16>* text, int32_t value) {
   text->Append(IntToStr(value));
 }
 
+void DrawWindowTitle() {
+  const TaskRecord& task = TaskTable[CurrentTask];
+  String255 title(task.Name);
+  if (!title.Empty()) title.Append(" - ");
+  if (task.Paused) {
+    title.Append("paused - ");
+  }
+  if (TimeIsUp(task)) {
+    title.Append("time is up");
+  } else {
+    title.Append(FormatDuration(task.SecondsLeft));
+    title.Append(" left");
+  }
+  title.Append(" - Dutybell");
+  Host().SetWindowTitle(title);
+}
+
 }  // namespace
 
 void ResetTimerScreen() {
@@ -159,23 +176,6 @@ void DrawTaskPanels() {
   DrawCurrentTask();
   DrawStatistics();
   DrawWindowTitle();
-}
-
-void DrawWindowTitle() {
-  const TaskRecord& task = TaskTable[CurrentTask];
-  String255 title(task.Name);
-  if (!title.Empty()) title.Append(" - ");
-  if (task.Paused) {
-    title.Append("paused - ");
-  }
-  if (TimeIsUp(task)) {
-    title.Append("time is up");
-  } else {
-    title.Append(FormatDuration(task.SecondsLeft));
-    title.Append(" left");
-  }
-  title.Append(" - Dutybell");
-  Host().SetWindowTitle(title);
 }
 
 }  // namespace dutybell

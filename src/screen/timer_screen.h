@@ -31,9 +31,8 @@ void DrawCurrentTask();
 void DrawStatistics();
 /// Rows 23 and 24: the keys that act on the current task now.
 void DrawActionBar();
-/// The terminal's title: the current task and its time left.
-void DrawWindowTitle();
-/// What a tick redraws: the current task, the statistics and the title.
+/// What a tick redraws: the current task, the statistics, and the terminal's title (the current
+/// task and its time left).
 void DrawTaskPanels();
 
 }  // namespace dutybell

@@ -28,6 +28,28 @@ int SequenceLength(uint8_t lead, uint32_t* bits, uint32_t* least) {
   return 0;
 }
 
+/// Tells whether a file's bytes, up to the first code 26 (where the reader stops), are valid
+/// UTF-8, fed piece by piece; pure ASCII is valid too.
+class Utf8Check {
+ public:
+  void Feed(const char* bytes, std::size_t size);
+  /// Valid so far, with no sequence left unfinished.
+  bool Valid() const { return valid_ && pending_ == 0; }
+  bool SawNonAscii() const { return nonAscii_; }
+  /// A byte out of place was met: not UTF-8, whatever follows.
+  bool Failed() const { return !valid_; }
+  /// The end-of-file mark was reached: nothing after it counts.
+  bool Ended() const { return ended_; }
+
+ private:
+  bool valid_ = true;
+  bool nonAscii_ = false;
+  bool ended_ = false;
+  int pending_ = 0;  // continuation bytes still due
+  uint32_t codePoint_ = 0;
+  uint32_t least_ = 0;  // the smallest code point the sequence may encode
+};
+
 bool Acceptable(uint32_t codePoint, uint32_t least) {
   return codePoint >= least && codePoint <= 0x10FFFF &&
          !(codePoint >= 0xD800 && codePoint <= 0xDFFF);

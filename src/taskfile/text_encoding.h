@@ -10,28 +10,6 @@
 
 namespace dutybell {
 
-/// Tells whether a file's bytes, up to the first code 26 (where the reader stops), are valid
-/// UTF-8, fed piece by piece; pure ASCII is valid too.
-class Utf8Check {
- public:
-  void Feed(const char* bytes, std::size_t size);
-  /// Valid so far, with no sequence left unfinished.
-  bool Valid() const { return valid_ && pending_ == 0; }
-  bool SawNonAscii() const { return nonAscii_; }
-  /// A byte out of place was met: not UTF-8, whatever follows.
-  bool Failed() const { return !valid_; }
-  /// The end-of-file mark was reached: nothing after it counts.
-  bool Ended() const { return ended_; }
-
- private:
-  bool valid_ = true;
-  bool nonAscii_ = false;
-  bool ended_ = false;
-  int pending_ = 0;  // continuation bytes still due
-  uint32_t codePoint_ = 0;
-  uint32_t least_ = 0;  // the smallest code point the sequence may encode
-};
-
 /// The file's encoding as the loader and the append judge it: UTF-8 where its text is valid
 /// UTF-8 and holds something beyond ASCII, ASCII where it holds nothing beyond it, otherwise a
 /// DOS file in code page 437. Reads the source to its end (or its mark); false on a read error.

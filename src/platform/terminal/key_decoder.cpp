@@ -17,12 +17,6 @@ uint8_t KeyDecoder::Next() {
   return key;
 }
 
-void KeyDecoder::Clear() {
-  state_ = State::kGround;
-  count_ = 0;
-  utf8Left_ = 0;
-}
-
 void KeyDecoder::Feed(const char* bytes, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) Byte(static_cast<uint8_t>(bytes[i]));
 }

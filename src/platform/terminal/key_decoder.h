@@ -22,7 +22,6 @@ class KeyDecoder {
   bool Pending() const { return count_ > 0; }
   /// The oldest decoded key (only when Pending).
   uint8_t Next();
-  void Clear();
 
  private:
   enum class State { kGround, kEscape, kCsi, kCsiBracket, kSs3, kUtf8 };
