@@ -78,45 +78,41 @@ long StatusField(const std::string& file, const char* field) {
   return 0;
 }
 
-/// Context switches of every thread of the process: each is a wake-up.
-long WakeUps(pid_t pid) {
+/// The sum over every thread of the process of what `count` gives for the thread's folder in
+/// /proc/PID/task.
+long SumOverThreads(pid_t pid, const std::function<long(const std::string& folder)>& count) {
   long total = 0;
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
   DIR* dir = opendir(tasks.c_str());
   if (dir == nullptr) return 0;
   while (dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;
-    const std::string status = tasks + "/" + entry->d_name + "/status";
-    total += StatusField(status, "voluntary_ctxt_switches") +
-             StatusField(status, "nonvoluntary_ctxt_switches");
+    if (entry->d_name[0] != '.') total += count(tasks + "/" + entry->d_name);
   }
   closedir(dir);
   return total;
+}
+
+/// Context switches of every thread of the process: each is a wake-up.
+long WakeUps(pid_t pid) {
+  return SumOverThreads(pid, [](const std::string& folder) {
+    return StatusField(folder + "/status", "voluntary_ctxt_switches") +
+           StatusField(folder + "/status", "nonvoluntary_ctxt_switches");
+  });
 }
 
 /// CPU time of every thread of the process in microseconds, from the scheduler's own count in
 /// nanoseconds (the clock-tick figures of /proc/PID/stat are too coarse for a quiet program).
 long CpuUs(pid_t pid) {
-  long total = 0;
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  DIR* dir = opendir(tasks.c_str());
-  if (dir == nullptr) return 0;
-  while (dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;
-    std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
+  return SumOverThreads(pid, [](const std::string& folder) {
+    std::ifstream in(folder + "/schedstat");
     long long ns = 0;
     in >> ns;
-    total += static_cast<long>(ns / 1000);
-  }
-  closedir(dir);
-  return total;
+    return static_cast<long>(ns / 1000);
+  });
 }
 
 long PeakRssKb(pid_t pid) {
   return StatusField("/proc/" + std::to_string(pid) + "/status", "VmHWM");
-}
-long Threads(pid_t pid) {
-  return StatusField("/proc/" + std::to_string(pid) + "/status", "Threads");
 }
 
 std::string Trim(std::string s) {
@@ -155,14 +151,7 @@ class Dutybell {
     return term.WaitForText("Statistics:");
   }
   std::string GridRow(int row) const { return term.Row(row).substr(20); }
-  int Elapsed() const {
-    const std::string row = Trim(GridRow(15));
-    const std::string prefix = "Total time elapsed: ";
-    if (row.rfind(prefix, 0) != 0 || row.size() != prefix.size() + 8) return -1;
-    const std::string hms = row.substr(prefix.size());
-    return std::stoi(hms.substr(0, 2)) * 3600 + std::stoi(hms.substr(3, 2)) * 60 +
-           std::stoi(hms.substr(6, 2));
-  }
+  int Elapsed() const { return ElapsedShown(GridRow(15)); }
   ~Dutybell() {
     term.Type("\x1b");
     term.WaitFor([&] { return Trim(GridRow(24)) == "Hit a key to continue."; }, 3000);
@@ -321,7 +310,7 @@ void Idle() {
   std::vector<Terminal*> terms = {&before.term, &after.term};
   if (peer) terms.push_back(&peer->term);
   PumpAll(terms, 2500);  // two or three alarms
-  const long alarmThreads = Threads(after.term.Pid());
+  const int alarmThreads = after.term.Threads();
   after.term.Type(" ");
   PumpAll(terms, 5000);  // the device closes after three quiet seconds
   // The cells each tick changes, and the fewest bytes that could show them: a cursor move
@@ -369,9 +358,9 @@ void Idle() {
     const double cpu = static_cast<double>(c.cpuUs - c0.cpuUs) / 1000;
     std::printf("  %-22s CPU %7.2f ms (%.4f %% of a core)", name, cpu, cpu / seconds / 10);
     if (peerCpu > 0) std::printf(", %.2f x tty-clock's", cpu / peerCpu);
-    std::printf("; %.2f wake-ups/s; %.1f bytes/s; %ld threads\n",
+    std::printf("; %.2f wake-ups/s; %.1f bytes/s; %d threads\n",
                 static_cast<double>(c.wakes - c0.wakes) / seconds,
-                static_cast<double>(c.bytes - c0.bytes) / seconds, Threads(t.Pid()));
+                static_cast<double>(c.bytes - c0.bytes) / seconds, t.Threads());
     return cpu;
   };
   double peerCpu = 0;
@@ -381,7 +370,7 @@ void Idle() {
   }
   report("before any alarm:", before.term, b0, peerCpu);
   report("after an alarm:", after.term, a0, peerCpu);
-  std::printf("  (%ld threads while the alarm sounded)\n", alarmThreads);
+  std::printf("  (%d threads while the alarm sounded)\n", alarmThreads);
   if (peer) report("tty-clock -s:", peer->term, p0, 0);
   std::printf(
       "  bytes a tick: %.1f, beside the minimum for the changed cells and title: %.1f "

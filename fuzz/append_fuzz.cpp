@@ -11,6 +11,7 @@
 #include "platform/posix/posix_files.h"
 #include "program/program.h"
 #include "taskfile/line_reader.h"
+#include "tests/forwarding_file.h"
 #include "tests/scripted_platform.h"
 
 using namespace dutybell;
@@ -22,10 +23,10 @@ void Check(bool condition) {
 }
 
 /// The real file, but its `failAt`-th operation fails (a write after writing half of its bytes).
-class FailingFile : public AppendFile {
+class FailingFile : public ForwardingFile {
  public:
   FailingFile(std::unique_ptr<AppendFile> file, int failAt)
-      : file_(std::move(file)), failAt_(failAt) {}
+      : ForwardingFile(std::move(file)), failAt_(failAt) {}
   bool Size(int64_t* size) override { return !Fails() && file_->Size(size); }
   bool ReadAt(int64_t o, char* d, std::size_t n) override {
     return !Fails() && file_->ReadAt(o, d, n);
@@ -40,12 +41,10 @@ class FailingFile : public AppendFile {
   }
   bool Truncate(int64_t size) override { return !Fails() && file_->Truncate(size); }
   bool Sync() override { return !Fails() && file_->Sync(); }
-  bool StillNamed() override { return file_->StillNamed(); }
   std::string ErrorText() const override { return "injected"; }
 
  private:
   bool Fails() { return ++count_ == failAt_; }
-  std::unique_ptr<AppendFile> file_;
   int failAt_;
   int count_ = 0;
 };

@@ -115,7 +115,8 @@ void AppendTaskInteractive() {
 
   WriteLine("   Days ... BVal");
   WriteLine("   ~~~~     ~~~~");
-  for (uint8_t value : {1, 2, 4, 8, 16, 32, 64, 127, 65, 62, 42, 20}) ShowDaysRow(value);
+  static constexpr uint8_t kShownDays[] = {1, 2, 4, 8, 16, 32, 64, 127, 65, 62, 42, 20};
+  for (uint8_t value : kShownDays) ShowDaysRow(value);
   WriteText("On what days should this task should run?  (enter numeric bitfield value) ");
   const uint8_t days = static_cast<uint8_t>(ReadNumberReply(0, kAllDays));
   AppendField(IntToStr(days));

@@ -39,16 +39,6 @@ const std::string kRule40 = [] {
 // Colour indices as the terminal sees them (ANSI order, bright ones from 8).
 constexpr int kGrey = 7, kDarkGrey = 8, kYellow = 11, kLightCyan = 14, kWhite = 15;
 
-/// The number of threads the process runs.
-int Threads(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
-  }
-  return -1;
-}
-
 class EndToEndTest : public ::testing::Test {
  protected:
   void Start(std::vector<std::string> args, const std::vector<std::string>& env = kFixedDate) {
@@ -747,14 +737,7 @@ TEST_F(EndToEndTest, OnTheRealClockEverySecondCountsAndAKeyShowsAtOnce) {
   Start({"tasks.ini"}, {"DUTYBELL_SOUND=off"});
   ASSERT_TRUE(term.WaitForText("Hit a key to continue."));
   term.Type("x");
-  auto shownElapsed = [&] {
-    const std::string row = Trim(GridRow(15));
-    const std::string prefix = "Total time elapsed: ";
-    if (row.rfind(prefix, 0) != 0 || row.size() != prefix.size() + 8) return -1;
-    const std::string hms = row.substr(prefix.size());
-    return std::stoi(hms.substr(0, 2)) * 3600 + std::stoi(hms.substr(3, 2)) * 60 +
-           std::stoi(hms.substr(6, 2));
-  };
+  auto shownElapsed = [&] { return ElapsedShown(GridRow(15)); };
   ASSERT_TRUE(term.WaitFor([&] { return shownElapsed() == 1; }));
   const long firstSecond = static_cast<long>(WallSeconds());
   int last = 1;
@@ -802,11 +785,11 @@ TEST_F(EndToEndTest, TheAlarmSoundsThreeDescendingTones) {
   term.Type("x");
   ASSERT_TRUE(term.WaitForText("<SPACE> = Acknowledge"));
   term.WaitFor([] { return false; }, 2500);  // two or three alarms
-  EXPECT_GT(Threads(term.Pid()), 1);         // the audio device's own
+  EXPECT_GT(term.Threads(), 1);              // the audio device's own
   term.Type(" ");
   ASSERT_TRUE(term.WaitFor([&] { return AtFinalWait(); }));
   // Quiet for a few seconds, the device is closed: a quiet day costs what it did before.
-  EXPECT_TRUE(term.WaitFor([&] { return Threads(term.Pid()) == 1; }, 6000));
+  EXPECT_TRUE(term.WaitFor([&] { return term.Threads() == 1; }, 6000));
   term.Type("k");
   ASSERT_EQ(term.Finish(), 0);
 

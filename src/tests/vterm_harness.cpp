@@ -221,6 +221,25 @@ long Terminal::CpuMs() const {
   return (utime + stime) * 1000 / sysconf(_SC_CLK_TCK);
 }
 
+int Terminal::Threads() const {
+  std::ifstream in("/proc/" + std::to_string(Pid()) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  }
+  return -1;
+}
+
+int ElapsedShown(const std::string& gridRow) {
+  const std::string prefix = "Total time elapsed: ";
+  const std::size_t at = gridRow.find(prefix);
+  if (at == std::string::npos || gridRow.size() < at + prefix.size() + 8) return -1;
+  const std::string hms = gridRow.substr(at + prefix.size(), 8);
+  if (hms[2] != ':' || hms[5] != ':') return -1;
+  return std::stoi(hms.substr(0, 2)) * 3600 + std::stoi(hms.substr(3, 2)) * 60 +
+         std::stoi(hms.substr(6, 2));
+}
+
 std::string Terminal::Row(int row) const {
   std::string text;
   for (int c = 0; c < cols_; ++c) {

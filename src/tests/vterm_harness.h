@@ -33,6 +33,8 @@ class Terminal {
   bool Cooked() const;
   /// User and system CPU time the process has used, in milliseconds.
   long CpuMs() const;
+  /// The number of threads the process runs.
+  int Threads() const;
   void Type(const std::string& bytes);
   void Signal(int sig);
   void Resize(int cols, int rows);
@@ -71,6 +73,9 @@ class Terminal {
   bool asJob_ = false;
   int status_ = -1;
 };
+
+/// The seconds that a grid row holding "Total time elapsed: HH:MM:SS" shows, or -1.
+int ElapsedShown(const std::string& gridRow);
 
 }  // namespace dutybell
 

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/forwarding_file.h"
 #include "tests/scripted_platform.h"
 
 namespace dutybell {
@@ -129,19 +130,10 @@ TEST(AppendTest, ASecondAppendSaysThatItWaitsForTheLock) {
 
 /// A file whose sync is followed by an editor's save: a new file written and renamed over the
 /// name, the old one kept under a backup name.
-class EditorSavesDuringAppend : public AppendFile {
+class EditorSavesDuringAppend : public ForwardingFile {
  public:
   EditorSavesDuringAppend(std::unique_ptr<AppendFile> file, std::string path)
-      : file_(std::move(file)), path_(std::move(path)) {}
-  bool Size(int64_t* size) override { return file_->Size(size); }
-  bool ReadAt(int64_t o, char* d, std::size_t n) override { return file_->ReadAt(o, d, n); }
-  bool WriteAt(int64_t o, const char* d, std::size_t n, std::size_t* w) override {
-    return file_->WriteAt(o, d, n, w);
-  }
-  bool WriteAtEnd(const char* d, std::size_t n, std::size_t* w) override {
-    return file_->WriteAtEnd(d, n, w);
-  }
-  bool Truncate(int64_t size) override { return file_->Truncate(size); }
+      : ForwardingFile(std::move(file)), path_(std::move(path)) {}
   bool Sync() override {
     if (!file_->Sync()) return false;
     const std::string saved = path_ + ".new";
@@ -152,11 +144,8 @@ class EditorSavesDuringAppend : public AppendFile {
     rename(saved.c_str(), path_.c_str());
     return true;
   }
-  bool StillNamed() override { return file_->StillNamed(); }
-  std::string ErrorText() const override { return file_->ErrorText(); }
 
  private:
-  std::unique_ptr<AppendFile> file_;
   std::string path_;
 };
 
@@ -188,29 +177,19 @@ TEST(AppendTest, AnEditorsSaveMeanwhileGetsTheTaskAndTheOldFileIsPutBack) {
 TEST(AppendTest, ShorterNewBytesThanTheCutTailAreFollowedByAMark) {
   TempDir files;
   const std::string path = files.Write("tasks.ini", "Old|1|1|1\r\n\x1a" + std::string(60, 'j'));
-  struct NoTruncate : public AppendFile {
-    std::unique_ptr<AppendFile> file;
-    bool Size(int64_t* size) override { return file->Size(size); }
-    bool ReadAt(int64_t o, char* d, std::size_t n) override { return file->ReadAt(o, d, n); }
-    bool WriteAt(int64_t o, const char* d, std::size_t n, std::size_t* w) override {
-      return file->WriteAt(o, d, n, w);
-    }
-    bool WriteAtEnd(const char* d, std::size_t n, std::size_t* w) override {
-      return file->WriteAtEnd(d, n, w);
-    }
+  struct NoTruncate : public ForwardingFile {
+    using ForwardingFile::ForwardingFile;
     bool Truncate(int64_t) override { _exit(9); }  // killed right here
-    bool Sync() override { return file->Sync(); }
-    bool StillNamed() override { return file->StillNamed(); }
-    std::string ErrorText() const override { return file->ErrorText(); }
   };
+
   pid_t pid = fork();
   if (pid == 0) {
     std::string error;
     AppendToTextFile(
         [&](std::string* reason) -> std::unique_ptr<AppendFile> {
-          auto wrapped = std::make_unique<NoTruncate>();
-          wrapped->file = PosixOpenForAppend(path, nullptr, reason);
-          return wrapped;
+          auto file = PosixOpenForAppend(path, nullptr, reason);
+          if (!file) return file;
+          return std::make_unique<NoTruncate>(std::move(file));
         },
         "N|1|1|1\r\n", &error);
     _exit(0);

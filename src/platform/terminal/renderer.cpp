@@ -74,7 +74,7 @@ void Renderer::Render(const uint8_t* cells, std::string* out) {
       for (const char* note : {"Please enlarge the window to 40 x 24.", "Enlarge to 40 x 24.",
                                "40 x 24", "40x24", "+"}) {
         if (static_cast<int>(std::strlen(note)) <= windowCols_ || note[1] == '\0') {
-          out->append(note, std::min<std::size_t>(std::strlen(note), windowCols_));
+          out->append(note, std::min(std::strlen(note), static_cast<std::size_t>(windowCols_)));
           break;
         }
       }
