@@ -67,35 +67,39 @@ TEST_F(AppendTaskTest, PracticeByteForByte) {
   EXPECT_EQ(platform.screen.Mode(), 3);
 }
 
-TEST_F(AppendTaskTest, RepliesAndTheLinesTheyGive) {
-  struct Case {
-    std::string typed;
-    std::string written;
-  } cases[] = {
-      {"Quick\r2\r5\rnnnn\r", "# -M-----\r\nQuick|2|5|5|n|n|n|\r\n\r\n"},
-      {"\r127\r1\r\x1b\r\x00z\r"s, "# SMTWTFS\r\n|127|1|1|n|n|n|\r\n\r\n"},
-      {"T\r0\r1\rnnny1\r\r", "# -------\r\nT|0|1|1|n|n|n|\r\n\r\n"},
-      {"T\r$3E\r +7 extra\rnnnn\r", "# -MTWTF-\r\nT|62|7|7|n|n|n|\r\n\r\n"},
-      // Blank lines before a number are passed over; the question is not asked again.
-      {"T\r\r  \r8\r5\rnnnn\r", "# ---W---\r\nT|8|5|5|n|n|n|\r\n\r\n"},
-      // The line input: Backspace, Esc and keys without a character.
-      {"Tx\b\x7f"
-       "Ab\x1b"
-       "Name\x00\r8\r5\rnnnn\r"s,
-       "# ---W---\r\nName|8|5|5|n|n|n|\r\n\r\n"},
-      {std::string(40, 'n') + "\r8\r5\rnnnn\r",
-       "# ---W---\r\n" + std::string(38, 'n') + "|8|5|5|n|n|n|\r\n\r\n"},
-      {"T\r8\r5\rnnnn" + std::string(130, 'c') + "\r",
-       "# ---W---\r\nT|8|5|5|n|n|n|" + std::string(126, 'c') + "\r\n\r\n"},
-      // The field delimiter is refused in a name and a comment.
-      {"a|b\r8\r5\rnnnn|x\r", "# ---W---\r\nab|8|5|5|n|n|n|x\r\n\r\n"},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    EXPECT_EQ(Append("", c.typed), 2) << c.typed;
-    EXPECT_EQ(File(), c.written) << c.typed;
-  }
+struct Reply {
+  std::string typed;
+  std::string written;
+};
+
+class ReplyTest : public AppendTaskTest, public ::testing::WithParamInterface<Reply> {};
+
+TEST_P(ReplyTest, GivesItsLine) {
+  EXPECT_EQ(Append("", GetParam().typed), 2);
+  EXPECT_EQ(File(), GetParam().written);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    RepliesAndTheLinesTheyGive, ReplyTest,
+    ::testing::Values(
+
+        Reply{"Quick\r2\r5\rnnnn\r", "# -M-----\r\nQuick|2|5|5|n|n|n|\r\n\r\n"},
+        Reply{"\r127\r1\r\x1b\r\x00z\r"s, "# SMTWTFS\r\n|127|1|1|n|n|n|\r\n\r\n"},
+        Reply{"T\r0\r1\rnnny1\r\r", "# -------\r\nT|0|1|1|n|n|n|\r\n\r\n"},
+        Reply{"T\r$3E\r +7 extra\rnnnn\r", "# -MTWTF-\r\nT|62|7|7|n|n|n|\r\n\r\n"},
+        // Blank lines before a number are passed over; the question is not asked again.
+        Reply{"T\r\r  \r8\r5\rnnnn\r", "# ---W---\r\nT|8|5|5|n|n|n|\r\n\r\n"},
+        // The line input: Backspace, Esc and keys without a character.
+        Reply{"Tx\b\x7f"
+              "Ab\x1b"
+              "Name\x00\r8\r5\rnnnn\r"s,
+              "# ---W---\r\nName|8|5|5|n|n|n|\r\n\r\n"},
+        Reply{std::string(40, 'n') + "\r8\r5\rnnnn\r",
+              "# ---W---\r\n" + std::string(38, 'n') + "|8|5|5|n|n|n|\r\n\r\n"},
+        Reply{"T\r8\r5\rnnnn" + std::string(130, 'c') + "\r",
+              "# ---W---\r\nT|8|5|5|n|n|n|" + std::string(126, 'c') + "\r\n\r\n"},
+        // The field delimiter is refused in a name and a comment.
+        Reply{"a|b\r8\r5\rnnnn|x\r", "# ---W---\r\nab|8|5|5|n|n|n|x\r\n\r\n"}));
 
 TEST_F(AppendTaskTest, ANumberThatIsNotANumberIsAskedAgain) {
   EXPECT_EQ(Append("", "T\rtwelve\r12x\r12\r5\rnnnn\r"), 2);
@@ -128,35 +132,39 @@ TEST_F(AppendTaskTest, TheFieldDelimiterIsRefusedWithAHint) {
   EXPECT_NE(platform.output.find("none:\r\nA" + hint + "AB\r\n"), std::string::npos);
 }
 
-TEST_F(AppendTaskTest, TheFileIsMendedAtItsEnd) {
-  struct Case {
-    std::string before, after;
-  } cases[] = {
-      {"A|1|1|1\r\n\x1a", "A|1|1|1\r\n"}, {"A|1|1|1\r\n\x1a\x1a junk", "A|1|1|1\r\n"},
-      {"A|1|1|1", "A|1|1|1\r\n"},  // the last line is ended first
-      {"A|1|1|1\x1a", "A|1|1|1\r\n"},     {"", ""},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    EXPECT_EQ(Append(c.before, "Q\r8\r5\rnnnn\r"), 2);
-    EXPECT_EQ(File(), c.after + "# ---W---\r\nQ|8|5|5|n|n|n|\r\n\r\n");
-  }
-  // A file whose last line ends in LF alone keeps to LF alone, and a DOS file to CR LF.
-  const struct {
-    std::string before, after;
-  } ends[] = {
-      {"A|1|1|1\n", "A|1|1|1\n# ---W---\nQ|8|5|5|n|n|n|\n\n"},
-      {"A|1|1|1\nB|1|1|1", "A|1|1|1\nB|1|1|1\n# ---W---\nQ|8|5|5|n|n|n|\n\n"},
-      {"A|1|1|1\n\x1a", "A|1|1|1\n# ---W---\nQ|8|5|5|n|n|n|\n\n"},
-      {std::string(200, '#') + "\n", std::string(200, '#') + "\n# ---W---\nQ|8|5|5|n|n|n|\n\n"},
-      {"A\r\nB\n\r\n", "A\r\nB\n\r\n# ---W---\r\nQ|8|5|5|n|n|n|\r\n\r\n"},
-  };
-  for (const auto& e : ends) {
-    SetUp();
-    EXPECT_EQ(Append(e.before, "Q\r8\r5\rnnnn\r"), 2);
-    EXPECT_EQ(File(), e.after) << e.before;
-  }
+struct Mend {
+  std::string before, after;
+};
+
+const char kTaskCrLf[] = "# ---W---\r\nQ|8|5|5|n|n|n|\r\n\r\n";
+
+class MendTest : public AppendTaskTest, public ::testing::WithParamInterface<Mend> {};
+
+TEST_P(MendTest, TheTaskFollowsInTheFilesOwnLineEnds) {
+  EXPECT_EQ(Append(GetParam().before, "Q\r8\r5\rnnnn\r"), 2);
+  EXPECT_EQ(File(), GetParam().after);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    TheFileIsMendedAtItsEnd, MendTest,
+    ::testing::Values(Mend{"A|1|1|1\r\n\x1a", std::string("A|1|1|1\r\n") + kTaskCrLf},
+                      Mend{"A|1|1|1\r\n\x1a\x1a junk", std::string("A|1|1|1\r\n") + kTaskCrLf},
+                      Mend{"A|1|1|1",
+                           std::string("A|1|1|1\r\n") + kTaskCrLf},  // the last line is ended first
+                      Mend{"A|1|1|1\x1a", std::string("A|1|1|1\r\n") + kTaskCrLf},
+                      Mend{"", std::string("") + kTaskCrLf}));
+
+// A file whose last line ends in LF alone keeps to LF alone, and a DOS file to CR LF.
+INSTANTIATE_TEST_SUITE_P(
+    LineEnds, MendTest,
+    ::testing::Values(
+
+        Mend{"A|1|1|1\n", "A|1|1|1\n# ---W---\nQ|8|5|5|n|n|n|\n\n"},
+        Mend{"A|1|1|1\nB|1|1|1", "A|1|1|1\nB|1|1|1\n# ---W---\nQ|8|5|5|n|n|n|\n\n"},
+        Mend{"A|1|1|1\n\x1a", "A|1|1|1\n# ---W---\nQ|8|5|5|n|n|n|\n\n"},
+        Mend{std::string(200, '#') + "\n",
+             std::string(200, '#') + "\n# ---W---\nQ|8|5|5|n|n|n|\n\n"},
+        Mend{"A\r\nB\n\r\n", "A\r\nB\n\r\n# ---W---\r\nQ|8|5|5|n|n|n|\r\n\r\n"}));
 
 TEST_F(AppendTaskTest, AMarkFurtherBackRefusesTheAppend) {
   // The reader stops at the mark, so a task after it would never be read.
@@ -167,81 +175,93 @@ TEST_F(AppendTaskTest, AMarkFurtherBackRefusesTheAppend) {
             std::string::npos);
 }
 
-TEST_F(AppendTaskTest, AbandonedDialoguesWriteNothing) {
+class AbandonTest : public AppendTaskTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(AbandonTest, WritesNothing) {
   const std::string before = "Keep|1|1|1|n|n|n\r\n\x1a";
-  for (const std::string& typed :
-       {std::string("Half\r8\r\x03"), std::string("Half\r8\r5\ry\x03"),
-        std::string("Half\r8\r5\rnn"), std::string("Ha"), std::string("\x04")}) {
-    SetUp();
-    EXPECT_EQ(Append(before, typed), 3) << typed;
-    EXPECT_EQ(File(), before) << typed;
-    EXPECT_NE(
-        platform.output.find("Task entry abandoned; nothing was added to \"" + path + "\".\r\n"),
-        std::string::npos);
-    EXPECT_EQ(platform.output.find("Done."), std::string::npos);
-  }
+  EXPECT_EQ(Append(before, GetParam()), 3);
+  EXPECT_EQ(File(), before);
+  EXPECT_NE(
+      platform.output.find("Task entry abandoned; nothing was added to \"" + path + "\".\r\n"),
+      std::string::npos);
+  EXPECT_EQ(platform.output.find("Done."), std::string::npos);
 }
 
-TEST_F(AppendTaskTest, AFileThatCannotBeWrittenIsLeftAsItWas) {
-  const std::string before = "Keep|1|1|1|n|n|n\r\n\x1a";
-  // Read-only: refused before anything is asked.
-  path = files.Write("ro.ini", before);
+INSTANTIATE_TEST_SUITE_P(AbandonedDialogues, AbandonTest,
+                         ::testing::Values("Half\r8\r\x03", "Half\r8\r5\ry\x03", "Half\r8\r5\rnn",
+                                           "Ha", "\x04"));
+
+const char kKeep[] = "Keep|1|1|1|n|n|n\r\n\x1a";
+
+TEST_F(AppendTaskTest, AReadOnlyFileIsRefusedBeforeAnythingIsAsked) {
+  path = files.Write("ro.ini", kKeep);
   chmod(path.c_str(), 0444);
   platform.commandLine = "/a " + path;
   EXPECT_EQ(RunScripted(platform), 3);
   EXPECT_EQ(platform.output,
             "Task configuration file (\"" + path + "\") cannot be written: Permission denied\r\n");
+}
 
-  // What is no regular file is refused before anything is asked.
-  for (const std::string& odd : {files.Path(""), std::string("/dev/null")}) {
-    SetUp();
-    platform.commandLine = "/a " + odd;
-    EXPECT_EQ(RunScripted(platform), 3);
-    EXPECT_EQ(platform.output.find("What is the name"), std::string::npos) << odd;
-    EXPECT_NE(platform.output.find(") cannot be written: "), std::string::npos) << odd;
-  }
+class NoRegularFileTest : public AppendTaskTest, public ::testing::WithParamInterface<bool> {};
 
-  // Removed during the dialogue.
-  SetUp();
+// A folder, or a device: refused before anything is asked.
+TEST_P(NoRegularFileTest, IsRefusedBeforeAnythingIsAsked) {
+  const std::string odd = GetParam() ? files.Path("") : std::string("/dev/null");
+  platform.commandLine = "/a " + odd;
+  EXPECT_EQ(RunScripted(platform), 3);
+  EXPECT_EQ(platform.output.find("What is the name"), std::string::npos);
+  EXPECT_NE(platform.output.find(") cannot be written: "), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(AFolderAndADevice, NoRegularFileTest, ::testing::Bool());
+
+TEST_F(AppendTaskTest, AFileRemovedDuringTheDialogueSaysSo) {
   platform.onReadKey = [this](int n) {
     if (n == 5) unlink(path.c_str());
   };
-  EXPECT_EQ(Append(before, "Q\r8\r5\rnnnn\r"), 3);
+  EXPECT_EQ(Append(kKeep, "Q\r8\r5\rnnnn\r"), 3);
   EXPECT_NE(platform.output.find("The task could not be added to \"" + path +
                                  "\": No such file or directory\r\n"),
             std::string::npos);
   EXPECT_EQ(platform.output.find("Done."), std::string::npos);
-
-  // A write that fails part-way: the file may grow no further, or may not even be written up
-  // to its present end, where the bytes after a mark stand.
-  struct Limit {
-    std::string before;
-    std::size_t limit;
-  } limits[] = {{before, before.size() + 3}, {before + std::string(20, 'j'), before.size() + 10}};
-  for (const Limit& l : limits) {
-    SetUp();
-    struct sigaction ignore = {}, old = {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old);
-    rlimit saved;
-    getrlimit(RLIMIT_FSIZE, &saved);
-    platform.onReadKey = [&](int n) {
-      if (n == 1) {
-        rlimit low = saved;
-        low.rlim_cur = l.limit;
-        setrlimit(RLIMIT_FSIZE, &low);
-      }
-    };
-    int code = Append(l.before, "Q\r8\r5\rnnnn\r");
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &old, nullptr);
-    EXPECT_EQ(code, 3);
-    EXPECT_EQ(File(), l.before);
-    EXPECT_NE(
-        platform.output.find("The task could not be added to \"" + path + "\": File too large"),
-        std::string::npos);
-  }
 }
+
+// A write that fails part-way: the file may grow no further, or may not even be written up to
+// its present end, where the bytes after a mark stand. It is left as it was.
+struct Limit {
+  std::string before;
+  std::size_t limit;
+};
+
+class FileSizeLimitTest : public AppendTaskTest, public ::testing::WithParamInterface<Limit> {};
+
+TEST_P(FileSizeLimitTest, LeavesTheFileAsItWas) {
+  const Limit& l = GetParam();
+  struct sigaction ignore = {}, old = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  platform.onReadKey = [&](int n) {
+    if (n == 1) {
+      rlimit low = saved;
+      low.rlim_cur = l.limit;
+      setrlimit(RLIMIT_FSIZE, &low);
+    }
+  };
+  const int code = Append(l.before, "Q\r8\r5\rnnnn\r");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &old, nullptr);
+  EXPECT_EQ(code, 3);
+  EXPECT_EQ(File(), l.before);
+  EXPECT_NE(platform.output.find("The task could not be added to \"" + path + "\": File too large"),
+            std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(AtTheEndAndBelowIt, FileSizeLimitTest,
+                         ::testing::Values(Limit{kKeep, sizeof kKeep - 1 + 3},
+                                           Limit{kKeep + std::string(20, 'j'),
+                                                 sizeof kKeep - 1 + 10}));
 
 TEST(DaysToLettersTest, SevenCharactersAndNoEighthDay) {
   EXPECT_EQ(DaysToLetters(0).ToString(), "-------");

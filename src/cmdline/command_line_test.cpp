@@ -48,36 +48,40 @@ TEST_F(CommandLineTest, NoParameters) {
   EXPECT_EQ(platform.screen.Mode(), 1);
 }
 
-TEST_F(CommandLineTest, SwitchesAndTheTaskFileName) {
-  struct Case {
-    std::string line;
-    bool verbose, checkOnly;
-    std::string file;
-  } cases[] = {
-      {"work.ini /v", true, false, "work.ini"},
-      {"/V work.ini", true, false, "work.ini"},
-      {"/c", true, true, "tasks.ini"},
-      {"-C", true, true, "tasks.ini"},
-      {"/check", true, true, "tasks.ini"},
-      {"/vc", true, false, "tasks.ini"},  // only the second character counts
-      {"/x", false, false, "tasks.ini"},
-      {"/ -", false, false, "tasks.ini"},  // a lone switch character is neither
-      {"one.ini two.ini", false, false, "one.ini"},
-      {"-v.ini", true, false, "tasks.ini"},
-      // An absolute path is a file name, not a switch.
-      {"/home/me/tasks.ini /v", true, false, "/home/me/tasks.ini"},
-      {"/c/d.ini", false, false, "/c/d.ini"},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    EXPECT_EQ(Process(c.line), -1) << c.line;
-    EXPECT_EQ(Verbose, c.verbose) << c.line;
-    EXPECT_EQ(CheckOnly, c.checkOnly) << c.line;
-    ChooseTaskFileName();
-    EXPECT_EQ(TaskFileName.ToString(), c.file) << c.line;
-    EXPECT_EQ(platform.screen.Mode(), c.checkOnly ? 3 : 1) << c.line;
-  }
+struct SwitchCase {
+  std::string line;
+  bool verbose, checkOnly;
+  std::string file;
+};
+
+class SwitchTest : public CommandLineTest, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(SwitchTest, SetsTheFlagsAndTheTaskFileName) {
+  const SwitchCase& c = GetParam();
+  EXPECT_EQ(Process(c.line), -1);
+  EXPECT_EQ(Verbose, c.verbose);
+  EXPECT_EQ(CheckOnly, c.checkOnly);
+  ChooseTaskFileName();
+  EXPECT_EQ(TaskFileName.ToString(), c.file);
+  EXPECT_EQ(platform.screen.Mode(), c.checkOnly ? 3 : 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    SwitchesAndTheTaskFileName, SwitchTest,
+    ::testing::Values(
+
+        SwitchCase{"work.ini /v", true, false, "work.ini"},
+        SwitchCase{"/V work.ini", true, false, "work.ini"},
+        SwitchCase{"/c", true, true, "tasks.ini"}, SwitchCase{"-C", true, true, "tasks.ini"},
+        SwitchCase{"/check", true, true, "tasks.ini"},
+        SwitchCase{"/vc", true, false, "tasks.ini"},  // only the second character counts
+        SwitchCase{"/x", false, false, "tasks.ini"},
+        SwitchCase{"/ -", false, false, "tasks.ini"},  // a lone switch character is neither
+        SwitchCase{"one.ini two.ini", false, false, "one.ini"},
+        SwitchCase{"-v.ini", true, false, "tasks.ini"},
+        // An absolute path is a file name, not a switch.
+        SwitchCase{"/home/me/tasks.ini /v", true, false, "/home/me/tasks.ini"},
+        SwitchCase{"/c/d.ini", false, false, "/c/d.ini"}));
 
 TEST_F(CommandLineTest, PlainParam) {
   platform.commandLine = "/v only.ini -c";
@@ -89,23 +93,28 @@ TEST_F(CommandLineTest, PlainParam) {
   EXPECT_EQ(FindSwitch('a'), 0);
 }
 
-TEST_F(CommandLineTest, UsageWinsOverEverything) {
-  for (std::string line : {"/?", "-?", "/a /?", "/? /a", "x.ini /c /?"}) {
-    SetUp();
-    EXPECT_EQ(Process(line), 1) << line;
-    EXPECT_EQ(platform.output, kUsage) << line;
-    EXPECT_EQ(platform.screen.Mode(), 3);
-  }
+class UsageTest : public CommandLineTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(UsageTest, WinsOverEverything) {
+  EXPECT_EQ(Process(GetParam()), 1);
+  EXPECT_EQ(platform.output, kUsage);
+  EXPECT_EQ(platform.screen.Mode(), 3);
 }
 
-TEST_F(CommandLineTest, TheDialogueStartsForEveryFormOfA) {
-  for (std::string line : {"/a", "-A", "/append", "/A /v"}) {
-    SetUp();
-    EXPECT_EQ(Process(line + " " + files.Path("none.ini")), 3) << line;
-    EXPECT_EQ(platform.output.rfind("Task configuration file (", 0), 0u) << line;
-    EXPECT_FALSE(Verbose);  // /a runs before /v is looked at
-  }
+INSTANTIATE_TEST_SUITE_P(EveryFormOfTheSwitch, UsageTest,
+                         ::testing::Values("/?", "-?", "/a /?", "/? /a", "x.ini /c /?"));
+
+class DialogueSwitchTest : public CommandLineTest,
+                           public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(DialogueSwitchTest, StartsTheDialogue) {
+  EXPECT_EQ(Process(GetParam() + " " + files.Path("none.ini")), 3);
+  EXPECT_EQ(platform.output.rfind("Task configuration file (", 0), 0u);
+  EXPECT_FALSE(Verbose);  // /a runs before /v is looked at
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryFormOfA, DialogueSwitchTest,
+                         ::testing::Values("/a", "-A", "/append", "/A /v"));
 
 TEST_F(CommandLineTest, SlotsAreClearedLast) {
   TaskTable[5].Name = "stale";

@@ -26,7 +26,7 @@ class TaskFileTest : public ScriptedTest {
   }
 };
 
-TEST_F(TaskFileTest, TheCorrespondenceAndWalkLines) {
+TEST_F(TaskFileTest, OnSaturdayTheWalkLine) {
   Load(
       "# -MTWTF-\r\nCorrespondence|62|30|45|y|n|y|Reply to the letters first\r\n\r\n"
       "Walk|65|20|20|Y|y|n\r\n",
@@ -39,8 +39,9 @@ TEST_F(TaskFileTest, TheCorrespondenceAndWalkLines) {
   EXPECT_TRUE(walk.CanPause && walk.CanSkip);
   EXPECT_FALSE(walk.CanDefer || walk.CanExtend);
   EXPECT_EQ(walk.Comment.ToString(), std::string(199, '\0'));
+}
 
-  SetUp();
+TEST_F(TaskFileTest, OnAWorkdayTheCorrespondenceLine) {
   Load(
       "# -MTWTF-\r\nCorrespondence|62|30|45|y|n|y|Reply to the letters first\r\n\r\n"
       "Walk|65|20|20|Y|y|n\r\n");
@@ -57,42 +58,48 @@ TEST_F(TaskFileTest, TheCorrespondenceAndWalkLines) {
   EXPECT_EQ(mail.Comment.View().substr(0, 27), "Reply to the letters first ");
 }
 
-TEST_F(TaskFileTest, FieldsFlagsAndNumbers) {
-  struct Case {
-    std::string line;
-    bool due;
-    std::string name;
-    uint16_t min, max;
-    bool pause, skip, defer, extend;
-  } cases[] = {
-      {"Only a name", false, "", 0, 0, false, false, false, false},
-      {"Space|127 |5|5|y|y|y", false, "", 0, 0, false, false, false, false},
-      {"Days 200|200|5|5|y|n|n", true, "Days 200", 5, 5, true, false, false, false},
-      {"Flags| 8|1|2|yes| Y|Y ", true, "Flags", 1, 2, false, false, false, true},
-      {"Hex|$8|$1E|-1|y|Y|n", true, "Hex", 30, 65535, true, true, false, true},
-      {"Wide|8|70000|70000|n|n|n", true, "Wide", 4464, 4464, false, false, false, false},
-      {"Lowered|8|30|20|n|n|n", true, "Lowered", 20, 20, false, false, false, false},
-      {std::string(40, 'N') + "|8|1|1", true, std::string(38, 'N'), 1, 1, false, false, false,
-       false},
-      {" #not a comment|8|1|1", true, " #not a comment", 1, 1, false, false, false, false},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    Load(c.line + "\r\n");
-    ASSERT_EQ(TaskCount, c.due ? 1 : 0) << c.line;
-    if (!c.due) continue;
-    const TaskRecord& t = TaskTable[0];
-    EXPECT_EQ(t.Name.ToString(), c.name) << c.line;
-    EXPECT_EQ(t.MinMinutes, c.min) << c.line;
-    EXPECT_EQ(t.MaxMinutes, c.max) << c.line;
-    EXPECT_EQ(t.CanPause, c.pause) << c.line;
-    EXPECT_EQ(t.CanSkip, c.skip) << c.line;
-    EXPECT_EQ(t.CanDefer, c.defer) << c.line;
-    EXPECT_EQ(t.CanExtend, c.extend) << c.line;
-    // What counts down is the minimum after the lowering.
-    EXPECT_EQ(t.SecondsLeft + t.SecondsWorked, t.MinMinutes * 60) << c.line;
-  }
+struct FieldCase {
+  std::string line;
+  bool due;
+  std::string name;
+  uint16_t min, max;
+  bool pause, skip, defer, extend;
+};
+
+class FieldTest : public TaskFileTest, public ::testing::WithParamInterface<FieldCase> {};
+
+TEST_P(FieldTest, ReadsAsTheRulesSay) {
+  const FieldCase& c = GetParam();
+  Load(c.line + "\r\n");
+  ASSERT_EQ(TaskCount, c.due ? 1 : 0);
+  if (!c.due) return;
+  const TaskRecord& t = TaskTable[0];
+  EXPECT_EQ(t.Name.ToString(), c.name);
+  EXPECT_EQ(t.MinMinutes, c.min);
+  EXPECT_EQ(t.MaxMinutes, c.max);
+  EXPECT_EQ(t.CanPause, c.pause);
+  EXPECT_EQ(t.CanSkip, c.skip);
+  EXPECT_EQ(t.CanDefer, c.defer);
+  EXPECT_EQ(t.CanExtend, c.extend);
+  // What counts down is the minimum after the lowering.
+  EXPECT_EQ(t.SecondsLeft + t.SecondsWorked, t.MinMinutes * 60);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    FieldsFlagsAndNumbers, FieldTest,
+    ::testing::Values(
+
+        FieldCase{"Only a name", false, "", 0, 0, false, false, false, false},
+        FieldCase{"Space|127 |5|5|y|y|y", false, "", 0, 0, false, false, false, false},
+        FieldCase{"Days 200|200|5|5|y|n|n", true, "Days 200", 5, 5, true, false, false, false},
+        FieldCase{"Flags| 8|1|2|yes| Y|Y ", true, "Flags", 1, 2, false, false, false, true},
+        FieldCase{"Hex|$8|$1E|-1|y|Y|n", true, "Hex", 30, 65535, true, true, false, true},
+        FieldCase{"Wide|8|70000|70000|n|n|n", true, "Wide", 4464, 4464, false, false, false, false},
+        FieldCase{"Lowered|8|30|20|n|n|n", true, "Lowered", 20, 20, false, false, false, false},
+        FieldCase{std::string(40, 'N') + "|8|1|1", true, std::string(38, 'N'), 1, 1, false, false,
+                  false, false},
+        FieldCase{" #not a comment|8|1|1", true, " #not a comment", 1, 1, false, false, false,
+                  false}));
 
 TEST_F(TaskFileTest, CommentsAreWrappedAndFilledTo199) {
   ScreenCols = 40;
@@ -153,8 +160,9 @@ TEST_F(TaskFileTest, VerboseEchoesEveryDataLine) {
   Load("#c\r\nCorrespondence|62|30|45|y|n|y\r\nWeekend|65|1|1|n|n|n\r\n", "/v");
   EXPECT_EQ(platform.output.substr(0, 41), "-MTWTF- Correspondence\r\nS-----S Weekend\r\n");
   EXPECT_EQ(platform.output.find("Processing"), std::string::npos);
+}
 
-  SetUp();  // a first field of 250 characters, echoed whole
+TEST_F(TaskFileTest, VerboseEchoesAFirstFieldOf250CharactersWhole) {
   const std::string name(250, 'n');
   Load(name + "|8|1|1\r\n", "/v");
   EXPECT_EQ(platform.output.substr(0, 260), "---W--- " + name + "\r\n");
@@ -184,33 +192,40 @@ TEST_F(TaskFileTest, LineFeedAloneEndsALine) {
   EXPECT_EQ(TaskTable[1].Name.ToString(), "Two");
 }
 
-TEST_F(TaskFileTest, AtMost32TasksAndTheRestAreReported) {
+/// 35 tasks due every day.
+std::string ThirtyFiveTasks() {
   std::string bytes;
   for (int i = 0; i < 35; ++i) bytes += "T" + std::to_string(i) + "|127|1|1|n|n|n\r\n";
-  Load(bytes);
+  return bytes;
+}
+
+TEST_F(TaskFileTest, AtMost32TasksAndTheRestAreReported) {
+  Load(ThirtyFiveTasks());
   EXPECT_EQ(TaskCount, 32);
   EXPECT_EQ(TaskTable[31].Name.ToString(), "T31");
   // Broken between words in 40 columns.
   EXPECT_NE(
       platform.output.find("3 more tasks were due today and\r\nleft out: at most 32 fit.\r\n"),
       std::string::npos);
+}
 
-  SetUp();
-  RunOn(bytes, "/c");
+TEST_F(TaskFileTest, TheCheckReportsTheTasksLeftOutToo) {
+  RunOn(ThirtyFiveTasks(), "/c");
   EXPECT_EQ(TaskCount, 32);
   std::string tail = platform.output.substr(platform.output.size() - 120);
   EXPECT_NE(tail.find("T34|127|1|1|n|n|n\r\n3 more tasks were due today and left out"),
             std::string::npos);
 }
 
-TEST_F(TaskFileTest, MissingFileAndReadErrorEndWithCode3) {
+TEST_F(TaskFileTest, AMissingFileEndsWithCode3) {
   platform.commandLine = files.Path("none.ini");
   EXPECT_EQ(RunScripted(platform), 3);
   EXPECT_EQ(platform.screen.Mode(), 3);  // the narrow mode was left before the message
   EXPECT_EQ(Row(1),
             Padded("Task configuration file (\"" + files.Path("none.ini") + "\") not found!", 80));
+}
 
-  SetUp();
+TEST_F(TaskFileTest, AMissingDefaultFileSaysHowToStartOne) {
   platform.commandLine = "/c";  // the default name, in the current directory
   EXPECT_EQ(RunScripted(platform), 3);
   EXPECT_EQ(platform.output,
@@ -219,7 +234,9 @@ TEST_F(TaskFileTest, MissingFileAndReadErrorEndWithCode3) {
             ") or create an empty file, then add tasks with: dutybell /a tasks.ini\r\n");
 
   // A file that is there but cannot be read says why.
-  SetUp();
+}
+
+TEST_F(TaskFileTest, AFileThatCannotBeReadSaysWhy) {
   const std::string locked = files.Write("locked.ini", "A|127|1|1\r\n");
   chmod(locked.c_str(), 0);
   platform.commandLine = locked + " /c";
@@ -228,14 +245,17 @@ TEST_F(TaskFileTest, MissingFileAndReadErrorEndWithCode3) {
     EXPECT_EQ(platform.output,
               "Task configuration file (\"" + locked + "\") cannot be read: Permission denied\r\n");
   }
-  // Read-only is enough for a run and a check.
-  SetUp();
+}
+
+// Read-only is enough for a run and a check.
+TEST_F(TaskFileTest, AReadOnlyFileIsEnoughForACheck) {
   const std::string readOnly = files.Write("ro.ini", "A|127|1|1\r\n");
   chmod(readOnly.c_str(), 0444);
   platform.commandLine = readOnly + " /c";
   EXPECT_EQ(RunScripted(platform), 0);
+}
 
-  SetUp();
+TEST_F(TaskFileTest, AReadErrorEndsWithCode3) {
   platform.readFailsAfter = 10;
   EXPECT_EQ(RunOn("First|8|1|1|n|n|n\r\nSecond|8|1|1|n|n|n\r\n"), 3);
   EXPECT_NE(platform.output.find("\") could not be read: Input/output error\r\n"),
@@ -251,13 +271,14 @@ class OddFileTest : public ScriptedTest {
   }
 };
 
-TEST_F(OddFileTest, AMegabyteLineNulsAndInvalidBytes) {
+TEST_F(OddFileTest, AMegabyteLine) {
   std::string bytes = "Long|8|1|1|n|n|n|" + std::string(1 << 20, 'w') + "\r\nNext|8|2|2\r\n";
   EXPECT_EQ(Check(files.Write("long.ini", bytes)), 0);
   ASSERT_EQ(TaskCount, 2);
   EXPECT_EQ(TaskTable[1].Name.ToString(), "Next");
+}
 
-  SetUp();
+TEST_F(OddFileTest, AMegabyteOfRandomBytes) {
   std::string noise;
   uint32_t state = 12345;
   for (int i = 0; i < (1 << 20); ++i) {
@@ -270,8 +291,9 @@ TEST_F(OddFileTest, AMegabyteLineNulsAndInvalidBytes) {
   EXPECT_EQ(Check(files.Write("noise.ini", noise)), 0);
   EXPECT_LE(TaskCount, 32);
   for (int i = 0; i < TaskCount; ++i) EXPECT_EQ(TaskTable[i].Comment.Length(), 199u);
+}
 
-  SetUp();
+TEST_F(OddFileTest, NulBytes) {
   EXPECT_EQ(Check(files.Write("nuls.ini", std::string("N\0ul|8|1|1|y\0|n|n\r\n", 19))), 0);
   ASSERT_EQ(TaskCount, 1);
   EXPECT_EQ(TaskTable[0].Name.ToString(), std::string("N\0ul", 4));
@@ -284,12 +306,13 @@ TEST_F(OddFileTest, NoLineEndAtAll) {
   EXPECT_EQ(TaskTable[0].Name.ToString(), "One");
 }
 
-TEST_F(OddFileTest, ADeviceIsRefusedAndAFifoIsRead) {
+TEST_F(OddFileTest, ADeviceIsRefused) {
   EXPECT_EQ(Check("/dev/zero"), 3);  // read, it would never end
   EXPECT_EQ(platform.output,
             "Task configuration file (\"/dev/zero\") cannot be read: it is not a regular file\r\n");
+}
 
-  SetUp();
+TEST_F(OddFileTest, AFifoIsRead) {
   const std::string fifo = files.Path("fifo.ini");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::thread writer([&] {
