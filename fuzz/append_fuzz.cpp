@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_files.h"
+#include "platform/port_files.h"
 #include "program/program.h"
 #include "taskfile/line_reader.h"
 #include "tests/forwarding_file.h"
@@ -57,7 +57,7 @@ class Quiet : public ScriptedPlatform {
     const std::string path(name);
     return dutybell::AppendToTextFile(
         [&](std::string* reason) -> std::unique_ptr<AppendFile> {
-          auto file = PosixOpenForAppend(path, nullptr, reason);
+          auto file = OpenPortFileForAppend(path, nullptr, reason);
           if (!file) return file;
           return std::make_unique<FailingFile>(std::move(file), failAt);
         },
@@ -68,7 +68,7 @@ class Quiet : public ScriptedPlatform {
 
 std::vector<std::string> ReadLines(const std::string& path) {
   std::string error;
-  auto source = PosixOpenForReading(path, &error);
+  auto source = OpenPortFileForReading(path, &error);
   LineReader reader(source.get());
   std::vector<std::string> lines;
   String255 line;

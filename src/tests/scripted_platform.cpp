@@ -1,15 +1,13 @@
 #include "tests/scripted_platform.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/posix/posix_files.h"
+#include "platform/port_files.h"
 #include "program/program.h"
 
 namespace dutybell {
@@ -74,7 +72,7 @@ void ScriptedPlatform::IdleUntilKeyOrNextSecond() {
 }
 
 FileCheck ScriptedPlatform::CheckFile(std::string_view name, FileUse use) {
-  return PosixCheckFile(name, use);
+  return CheckPortFile(name, use);
 }
 
 namespace {
@@ -101,7 +99,7 @@ class FailingSource : public ByteSource {
 
 std::unique_ptr<ByteSource> ScriptedPlatform::OpenForReading(std::string_view name,
                                                              std::string* error) {
-  std::unique_ptr<ByteSource> source = PosixOpenForReading(name, error);
+  std::unique_ptr<ByteSource> source = OpenPortFileForReading(name, error);
   if (source && readFailsAfter >= 0) {
     return std::make_unique<FailingSource>(std::move(source), readFailsAfter);
   }
@@ -110,7 +108,7 @@ std::unique_ptr<ByteSource> ScriptedPlatform::OpenForReading(std::string_view na
 
 bool ScriptedPlatform::AppendToTextFile(std::string_view name, std::string_view bytes,
                                         std::string* error, const std::function<void()>& waiting) {
-  return PosixAppendToTextFile(name, bytes, error, waiting);
+  return AppendToPortFile(name, bytes, error, waiting);
 }
 
 int RunScripted(ScriptedPlatform& platform) {
@@ -124,9 +122,18 @@ int RunScripted(ScriptedPlatform& platform) {
 }
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "dutybell-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  dir_ = pattern;
+  // A new folder of a name nobody holds yet: create_directory fails on one that exists.
+  static std::mt19937_64 random(std::random_device{}());
+  for (;;) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("dutybell-" + std::to_string(random()));
+    std::error_code error;
+    if (std::filesystem::create_directory(path, error)) {
+      dir_ = path.generic_string();
+      return;
+    }
+    if (error) throw std::runtime_error("no temporary folder: " + error.message());
+  }
 }
 
 TempDir::~TempDir() {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/port_files.h"
 #include "platform/text_append.h"
 
 namespace dutybell {
@@ -78,7 +79,7 @@ bool ReadAll(int fd, char* data, size_t size, off_t offset) {
 
 }  // namespace
 
-FileCheck PosixCheckFile(std::string_view name, FileUse use) {
+FileCheck CheckPortFile(std::string_view name, FileUse use) {
   using Status = FileCheck::Status;
   if (name.empty()) return {Status::kMissing, ""};
   const std::string path(name);
@@ -184,9 +185,9 @@ class PosixAppendFile : public AppendFile {
 
 }  // namespace
 
-std::unique_ptr<AppendFile> PosixOpenForAppend(const std::string& path,
-                                               const std::function<void()>& waiting,
-                                               std::string* error) {
+std::unique_ptr<AppendFile> OpenPortFileForAppend(const std::string& path,
+                                                  const std::function<void()>& waiting,
+                                                  std::string* error) {
   // Without blocking: a FIFO put in the file's place must not hang the program.
   int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
@@ -214,11 +215,16 @@ std::unique_ptr<AppendFile> PosixOpenForAppend(const std::string& path,
   return std::make_unique<PosixAppendFile>(path, fd);
 }
 
-bool PosixAppendToTextFile(std::string_view name, std::string_view bytes, std::string* error,
-                           const std::function<void()>& waiting) {
+bool AppendToPortFile(std::string_view name, std::string_view bytes, std::string* error,
+                      const std::function<void()>& waiting) {
   const std::string path(name);
   return AppendToTextFile(
-      [&](std::string* reason) { return PosixOpenForAppend(path, waiting, reason); }, bytes, error);
+      [&](std::string* reason) { return OpenPortFileForAppend(path, waiting, reason); }, bytes,
+      error);
+}
+
+std::unique_ptr<ByteSource> OpenPortFileForReading(std::string_view name, std::string* error) {
+  return PosixOpenForReading(name, error);
 }
 
 }  // namespace dutybell

@@ -57,7 +57,7 @@ TEST(CheckFileTest, EachKindOfFileForEachUse) {
       {fifo, FileUse::kAppend, Status::kUnusable, "it is not a regular file"},
   };
   for (const Case& c : cases) {
-    const FileCheck check = PosixCheckFile(c.path, c.use);
+    const FileCheck check = CheckPortFile(c.path, c.use);
     EXPECT_EQ(check.status, c.status) << c.path << " " << static_cast<int>(c.use);
     EXPECT_EQ(check.reason, c.reason) << c.path;
   }
@@ -82,7 +82,7 @@ TEST(AppendTest, ConcurrentAppendsLoseNoTask) {
       int failed = 0;
       for (int r = 0; r < kRounds; ++r) {
         std::string error;
-        if (!PosixAppendToTextFile(path, Task(p, r), &error, nullptr)) ++failed;
+        if (!AppendToPortFile(path, Task(p, r), &error, nullptr)) ++failed;
       }
       _exit(failed);
     }
@@ -121,7 +121,7 @@ TEST(AppendTest, ASecondAppendSaysThatItWaitsForTheLock) {
     usleep(300 * 1000);
     flock(held, LOCK_UN);
   });
-  EXPECT_TRUE(PosixAppendToTextFile(path, "A|1|1|1\r\n", &error, [&] { ++waits; })) << error;
+  EXPECT_TRUE(AppendToPortFile(path, "A|1|1|1\r\n", &error, [&] { ++waits; })) << error;
   release.join();
   close(held);
   EXPECT_EQ(waits, 1);
@@ -158,7 +158,7 @@ TEST(AppendTest, AnEditorsSaveMeanwhileGetsTheTaskAndTheOldFileIsPutBack) {
   std::string error;
   const bool ok = AppendToTextFile(
       [&](std::string* reason) -> std::unique_ptr<AppendFile> {
-        auto file = PosixOpenForAppend(path, nullptr, reason);
+        auto file = OpenPortFileForAppend(path, nullptr, reason);
         if (file && ++opened == 1)
           return std::make_unique<EditorSavesDuringAppend>(std::move(file), path);
         return file;
@@ -187,7 +187,7 @@ TEST(AppendTest, ShorterNewBytesThanTheCutTailAreFollowedByAMark) {
     std::string error;
     AppendToTextFile(
         [&](std::string* reason) -> std::unique_ptr<AppendFile> {
-          auto file = PosixOpenForAppend(path, nullptr, reason);
+          auto file = OpenPortFileForAppend(path, nullptr, reason);
           if (!file) return file;
           return std::make_unique<NoTruncate>(std::move(file));
         },

@@ -424,7 +424,7 @@ void PosixPlatform::Delay(unsigned milliseconds) {
 }
 
 FileCheck PosixPlatform::CheckFile(std::string_view name, FileUse use) {
-  return PosixCheckFile(name, use);
+  return CheckPortFile(name, use);
 }
 
 std::unique_ptr<ByteSource> PosixPlatform::OpenForReading(std::string_view name,
@@ -446,7 +446,7 @@ void PosixPlatform::AwaitFileData(int fd) {
 
 bool PosixPlatform::AppendToTextFile(std::string_view name, std::string_view bytes,
                                      std::string* error, const std::function<void()>& waiting) {
-  return PosixAppendToTextFile(name, bytes, error, [&] {
+  return AppendToPortFile(name, bytes, error, [&] {
     if (waiting) waiting();
     Flush();
   });
