@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test setup bench fuzz clean
+.PHONY: run test setup bench fuzz windows clean
 
 run:
 	@sh scripts/setup run
@@ -48,6 +48,14 @@ fuzz:
 	  ./$(BUILD)/fuzz/$${f}_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	    -artifact_prefix=$(BUILD)/fuzz/$$f- $(BUILD)/fuzz/corpus/$$f fuzz/corpus/$$f || exit 1; \
 	done
+
+# dutybell.exe for 64-bit Windows, cross-built with MinGW-w64: static, no DLL beyond Windows' own.
+windows:
+	@sh scripts/setup windows
+	cmake -S . -B $(BUILD)/windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUTYBELL_TESTS=OFF \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+	cmake --build $(BUILD)/windows
+	cp $(BUILD)/windows/dutybell.exe $(BUILD)/dutybell.exe
 
 clean:
 	rm -rf $(BUILD)

@@ -56,7 +56,7 @@ TEST_F(TaskSummaryTest, FewTasksHaveRulesInTheirOwnColours) {
 }
 
 TEST_F(TaskSummaryTest, EightTasksHaveNoRules) {
-  for (int i = 0; i < 8; ++i) Add("T" + std::to_string(i), 1, 1);
+  for (char digit = '0'; digit < '8'; ++digit) Add(std::string{'T', digit}, 1, 1);
   ShowTaskSummary();
   EXPECT_EQ(platform.output.find('\xC4'), std::string::npos);
   EXPECT_EQ(Row(2), Padded("T0: 1min-1max."));

@@ -1,7 +1,5 @@
 #include "text/text_utils.h"
 
-#include <sys/stat.h>
-
 #include <string>
 
 #include "tests/test_fixture.h"

@@ -1,0 +1,206 @@
+// The Windows files: names as UTF-8 turned into the wide API, the append's lock with
+// LockFileEx, the sync with FlushFileBuffers.
+#include <windows.h>
+
+#include <string>
+
+#include "platform/port_files.h"
+#include "platform/windows/windows_text.h"
+
+namespace dutybell {
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr int kLockWaitMs = 30000;
+const char kNotRegular[] = "it is not a regular file";
+
+/// A file opened on `name`, or INVALID_HANDLE_VALUE with the reason in `error`.
+HANDLE Open(std::string_view name, DWORD access, std::string* error) {
+  HANDLE file = CreateFileW(WideText(name).c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE && error != nullptr) *error = SystemErrorText(GetLastError());
+  return file;
+}
+
+class HandleSource : public ByteSource {
+ public:
+  explicit HandleSource(HANDLE file) : file_(file) {}
+  ~HandleSource() override { CloseHandle(file_); }
+  long Read(char* buffer, long size) override {
+    DWORD got = 0;
+    if (!ReadFile(file_, buffer, static_cast<DWORD>(size), &got, nullptr)) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_BROKEN_PIPE) return 0;  // a pipe whose writer is done
+      error_ = code;
+      return -1;
+    }
+    return static_cast<long>(got);
+  }
+  std::string ErrorText() const override { return SystemErrorText(error_); }
+  bool Rewind() override {
+    LARGE_INTEGER start = {};
+    return GetFileType(file_) == FILE_TYPE_DISK &&
+           SetFilePointerEx(file_, start, nullptr, FILE_BEGIN);
+  }
+
+ private:
+  HANDLE file_;
+  DWORD error_ = 0;
+};
+
+/// The task file under an exclusive lock (LockFileEx), which every appending Dutybell takes.
+class WindowsAppendFile : public AppendFile {
+ public:
+  WindowsAppendFile(std::string path, HANDLE file) : path_(std::move(path)), file_(file) {}
+  ~WindowsAppendFile() override { CloseHandle(file_); }  // and the lock with it
+
+  bool Size(int64_t* size) override {
+    LARGE_INTEGER value;
+    if (!GetFileSizeEx(file_, &value)) return Failed();
+    *size = value.QuadPart;
+    return true;
+  }
+  bool ReadAt(int64_t offset, char* data, std::size_t size) override {
+    while (size > 0) {
+      OVERLAPPED at = Offset(offset);
+      DWORD got = 0;
+      if (!ReadFile(file_, data, static_cast<DWORD>(size), &got, &at)) return Failed();
+      if (got == 0) return Failed(ERROR_HANDLE_EOF);
+      data += got;
+      size -= got;
+      offset += got;
+    }
+    return true;
+  }
+  bool WriteAt(int64_t offset, const char* data, std::size_t size, std::size_t* written) override {
+    *written = 0;
+    while (size > 0) {
+      OVERLAPPED at = Offset(offset);
+      DWORD put = 0;
+      if (!WriteFile(file_, data, static_cast<DWORD>(size), &put, &at)) return Failed();
+      if (put == 0) return Failed(ERROR_WRITE_FAULT);
+      data += put;
+      size -= put;
+      offset += put;
+      *written += put;
+    }
+    return true;
+  }
+  bool WriteAtEnd(const char* data, std::size_t size, std::size_t* written) override {
+    // Under the lock the end is where every appending Dutybell finds it.
+    int64_t end;
+    return Size(&end) && WriteAt(end, data, size, written);
+  }
+  bool Truncate(int64_t size) override {
+    LARGE_INTEGER at;
+    at.QuadPart = size;
+    return (SetFilePointerEx(file_, at, nullptr, FILE_BEGIN) && SetEndOfFile(file_)) || Failed();
+  }
+  bool Sync() override { return FlushFileBuffers(file_) || Failed(); }
+  bool StillNamed() override {
+    HANDLE named = Open(path_, FILE_READ_ATTRIBUTES, nullptr);
+    if (named == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION a, b;
+    const bool same = GetFileInformationByHandle(named, &a) &&
+                      GetFileInformationByHandle(file_, &b) &&
+                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+                      a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+    CloseHandle(named);
+    return same;
+  }
+  std::string ErrorText() const override { return SystemErrorText(error_); }
+
+ private:
+  static OVERLAPPED Offset(int64_t offset) {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFF);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+  }
+  bool Failed(DWORD code = GetLastError()) {
+    error_ = code;
+    return false;
+  }
+
+  std::string path_;
+  HANDLE file_;
+  DWORD error_ = 0;
+};
+
+}  // namespace
+
+FileCheck CheckPortFile(std::string_view name, FileUse use) {
+  using Status = FileCheck::Status;
+  if (name.empty()) return {Status::kMissing, ""};
+  const DWORD attributes = GetFileAttributesW(WideText(name).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {Status::kMissing, ""};
+    return {Status::kUnusable, SystemErrorText(code)};
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {Status::kUnusable, "Is a directory"};
+  if (use == FileUse::kAppend && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    return {Status::kUnusable, "Permission denied"};
+  }
+  std::string error;
+  HANDLE file =
+      Open(name, use == FileUse::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE, &error);
+  if (file == INVALID_HANDLE_VALUE) return {Status::kUnusable, error};
+  const DWORD type = GetFileType(file);
+  CloseHandle(file);
+  if (type != FILE_TYPE_DISK && !(type == FILE_TYPE_PIPE && use == FileUse::kRead)) {
+    return {Status::kUnusable, kNotRegular};
+  }
+  return {Status::kUsable, ""};
+}
+
+std::unique_ptr<ByteSource> OpenPortFileForReading(std::string_view name, std::string* error) {
+  HANDLE file = Open(name, GENERIC_READ, error);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  const DWORD type = GetFileType(file);
+  if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE) {
+    CloseHandle(file);
+    *error = kNotRegular;
+    return nullptr;
+  }
+  return std::make_unique<HandleSource>(file);
+}
+
+std::unique_ptr<AppendFile> OpenPortFileForAppend(const std::string& path,
+                                                  const std::function<void()>& waiting,
+                                                  std::string* error) {
+  HANDLE file = Open(path, GENERIC_READ | GENERIC_WRITE, error);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    *error = kNotRegular;
+    return nullptr;
+  }
+  for (int waited = 0;; waited += 50) {
+    OVERLAPPED whole = {};
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                   &whole)) {
+      break;
+    }
+    const DWORD code = GetLastError();
+    if (code != ERROR_LOCK_VIOLATION || waited >= kLockWaitMs) {
+      *error =
+          code == ERROR_LOCK_VIOLATION ? "another program kept it locked" : SystemErrorText(code);
+      CloseHandle(file);
+      return nullptr;
+    }
+    if (waited == 0 && waiting) waiting();
+    Sleep(50);
+  }
+  return std::make_unique<WindowsAppendFile>(path, file);
+}
+
+bool AppendToPortFile(std::string_view name, std::string_view bytes, std::string* error,
+                      const std::function<void()>& waiting) {
+  const std::string path(name);
+  return AppendToTextFile(
+      [&](std::string* reason) { return OpenPortFileForAppend(path, waiting, reason); }, bytes,
+      error);
+}
+
+}  // namespace dutybell

@@ -1,0 +1,52 @@
+#ifndef DUTYBELL_PLATFORM_WINDOWS_WINDOWS_SPEAKER_H_
+#define DUTYBELL_PLATFORM_WINDOWS_WINDOWS_SPEAKER_H_
+
+#include <windows.h>
+// After windows.h, which it needs.
+#include <mmsystem.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace dutybell {
+
+/// The wave-out device driven as a PC speaker: each tone plays a square wave until the next
+/// tone or NoTone. The device opens on the first tone and closes after the alarm has been quiet
+/// for a while. Without a device, or in bell mode (DUTYBELL_SOUND as on POSIX), each run of
+/// tones rings the terminal bell once.
+class WindowsSpeaker {
+ public:
+  enum class Mode { kAuto, kBell, kOff };
+  static Mode ModeFromEnvironment();
+  static constexpr int64_t kCloseAfterMs = 3000;
+
+  WindowsSpeaker(Mode mode, std::function<void()> ringBell);
+  ~WindowsSpeaker();
+  WindowsSpeaker(const WindowsSpeaker&) = delete;
+  WindowsSpeaker& operator=(const WindowsSpeaker&) = delete;
+
+  void Tone(unsigned hertz);
+  void NoTone();
+  /// Milliseconds from now until the quiet device is closed, or -1.
+  int MsUntilQuietClose(int64_t nowMs) const;
+  void CloseWhenQuiet(int64_t nowMs);
+  void Close();
+
+ private:
+  bool Open();
+  void Stop();
+
+  Mode mode_;
+  std::function<void()> ringBell_;
+  HWAVEOUT device_ = nullptr;
+  bool failed_ = false;
+  bool sounding_ = false;
+  int64_t quietSince_ = 0;
+  WAVEHDR header_ = {};
+  std::vector<int16_t> samples_;
+};
+
+}  // namespace dutybell
+
+#endif  // DUTYBELL_PLATFORM_WINDOWS_WINDOWS_SPEAKER_H_
