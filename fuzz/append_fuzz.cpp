@@ -3,6 +3,7 @@
 // (but a cut end-of-file mark) and then the new task, which a reload reads as its last task.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/port_files.h"
 #include "program/program.h"
 #include "taskfile/line_reader.h"
+#include "taskfile/text_encoding.h"
 #include "tests/forwarding_file.h"
 #include "tests/scripted_platform.h"
 
@@ -65,6 +67,28 @@ class Quiet : public ScriptedPlatform {
   }
   int failAt = 0;  // 0: none fails
 };
+
+/// The encoding the dialogue finds in a file of these bytes.
+TextEncoding EncodingOf(const std::string& bytes) {
+  class Memory : public ByteSource {
+   public:
+    explicit Memory(const std::string& data) : data_(data) {}
+    long Read(char* buffer, long size) override {
+      const long n = std::min<long>(size, static_cast<long>(data_.size() - at_));
+      std::copy_n(data_.data() + at_, n, buffer);
+      at_ += static_cast<std::size_t>(n);
+      return n;
+    }
+    std::string ErrorText() const override { return ""; }
+
+   private:
+    const std::string& data_;
+    std::size_t at_ = 0;
+  } memory(bytes);
+  TextEncoding encoding = TextEncoding::kAscii;
+  JudgeEncoding(&memory, &encoding);
+  return encoding;
+}
 
 std::vector<std::string> ReadLines(const std::string& path) {
   std::string error;
@@ -121,7 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> lines = ReadLines(path);
   Check(lines.size() >= 3);
   Check(lines[lines.size() - 1].empty());
-  Check(lines[lines.size() - 2] == taskLine);
+  // Written in the file's encoding: code page 437 in a DOS file, UTF-8 in any other.
+  Check(lines[lines.size() - 2] ==
+        (EncodingOf(before) == TextEncoding::kDos ? taskLine : Cp437ToUtf8(taskLine)));
   Check(lines[lines.size() - 3].rfind("# ", 0) == 0);
   return 0;
 }
