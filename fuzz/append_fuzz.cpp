@@ -70,30 +70,19 @@ class Quiet : public ScriptedPlatform {
 
 /// The encoding the dialogue finds in a file of these bytes.
 TextEncoding EncodingOf(const std::string& bytes) {
-  class Memory : public ByteSource {
-   public:
-    explicit Memory(const std::string& data) : data_(data) {}
-    long Read(char* buffer, long size) override {
-      const long n = std::min<long>(size, static_cast<long>(data_.size() - at_));
-      std::copy_n(data_.data() + at_, n, buffer);
-      at_ += static_cast<std::size_t>(n);
-      return n;
-    }
-    std::string ErrorText() const override { return ""; }
-
-   private:
-    const std::string& data_;
-    std::size_t at_ = 0;
-  } memory(bytes);
+  MemorySource memory(bytes);
   TextEncoding encoding = TextEncoding::kAscii;
   JudgeEncoding(&memory, &encoding);
   return encoding;
 }
 
+/// The file's lines as the loader reads them: a UTF-8 file as its characters' cells.
 std::vector<std::string> ReadLines(const std::string& path) {
   std::string error;
   auto source = OpenPortFileForReading(path, &error);
-  LineReader reader(source.get());
+  Utf8AsCp437 decoded(source.get());
+  const bool utf8 = EncodingOf(TempDir::Read(path)) == TextEncoding::kUtf8;
+  LineReader reader(utf8 ? static_cast<ByteSource*>(&decoded) : source.get());
   std::vector<std::string> lines;
   String255 line;
   while (reader.ReadLine(&line) == LineReader::Result::kLine) lines.push_back(line.ToString());
@@ -145,9 +134,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> lines = ReadLines(path);
   Check(lines.size() >= 3);
   Check(lines[lines.size() - 1].empty());
-  // Written in the file's encoding: code page 437 in a DOS file, UTF-8 in any other.
-  Check(lines[lines.size() - 2] ==
-        (EncodingOf(before) == TextEncoding::kDos ? taskLine : Cp437ToUtf8(taskLine)));
+  // Written in the file's encoding (code page 437 in a DOS file, UTF-8 in any other), the
+  // line reads back as the dialogue showed it.
+  Check(lines[lines.size() - 2] == taskLine);
+  // A DOS file stays one; any other stays valid UTF-8.
+  Check((EncodingOf(after) == TextEncoding::kDos) == (EncodingOf(before) == TextEncoding::kDos));
   Check(lines[lines.size() - 3].rfind("# ", 0) == 0);
   return 0;
 }

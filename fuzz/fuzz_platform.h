@@ -19,25 +19,8 @@ class FuzzPlatform : public ScriptedPlatform {
   }
   FileCheck CheckFile(std::string_view, FileUse) override { return {}; }
   std::unique_ptr<ByteSource> OpenForReading(std::string_view, std::string*) override {
-    return std::make_unique<Memory>(file);
+    return std::make_unique<MemorySource>(file);
   }
-
- private:
-  class Memory : public ByteSource {
-   public:
-    explicit Memory(const std::string& bytes) : bytes_(bytes) {}
-    long Read(char* buffer, long size) override {
-      long n = std::min<long>(size, static_cast<long>(bytes_.size() - at_));
-      std::memcpy(buffer, bytes_.data() + at_, static_cast<std::size_t>(n));
-      at_ += static_cast<std::size_t>(n);
-      return n;
-    }
-    std::string ErrorText() const override { return ""; }
-
-   private:
-    const std::string& bytes_;
-    std::size_t at_ = 0;
-  };
 };
 
 }  // namespace dutybell

@@ -26,7 +26,8 @@ std::unique_ptr<AppendFile> OpenPortFileForAppend(const std::string& path,
                                                   const std::function<void()>& waiting,
                                                   std::string* error);
 
-/// AppendToTextFile on the named file, opened by OpenPortFileForAppend.
+/// AppendToTextFile on the named file, opened by OpenPortFileForAppend (written once, for every
+/// port, in text_append.cpp).
 bool AppendToPortFile(std::string_view name, std::string_view bytes, std::string* error,
                       const std::function<void()>& waiting);
 

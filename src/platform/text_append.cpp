@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/port_files.h"
+
 namespace dutybell {
 namespace {
 
@@ -139,6 +141,14 @@ bool AppendToTextFile(const AppendOpener& open, std::string_view bytes, std::str
   }
   *error = "another program replaced the file each time the task was written";
   return false;
+}
+
+bool AppendToPortFile(std::string_view name, std::string_view bytes, std::string* error,
+                      const std::function<void()>& waiting) {
+  const std::string path(name);
+  return AppendToTextFile(
+      [&](std::string* reason) { return OpenPortFileForAppend(path, waiting, reason); }, bytes,
+      error);
 }
 
 }  // namespace dutybell

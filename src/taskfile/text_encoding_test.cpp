@@ -2,30 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <string>
+
+#include "tests/scripted_platform.h"
 
 namespace dutybell {
 namespace {
-
-/// Bytes given out `step` at a time, so that reads cut sequences anywhere.
-class Pieces : public ByteSource {
- public:
-  Pieces(std::string bytes, long step) : bytes_(std::move(bytes)), step_(step) {}
-  long Read(char* buffer, long size) override {
-    long n = std::min({size, step_, static_cast<long>(bytes_.size() - at_)});
-    std::memcpy(buffer, bytes_.data() + at_, static_cast<std::size_t>(n));
-    at_ += static_cast<std::size_t>(n);
-    return n;
-  }
-  std::string ErrorText() const override { return ""; }
-
- private:
-  std::string bytes_;
-  long step_;
-  std::size_t at_ = 0;
-};
 
 TEST(TextEncodingTest, EachFileIsJudgedByAllOfItsText) {
   struct Case {
@@ -46,7 +28,7 @@ TEST(TextEncodingTest, EachFileIsJudgedByAllOfItsText) {
       {"\xc3\xa9\x1a\x82\x82", TextEncoding::kUtf8},  // nothing after the mark counts
   };
   for (const Case& c : cases) {
-    Pieces source(c.bytes, 1);
+    MemorySource source(c.bytes, 1);
     TextEncoding encoding;
     ASSERT_TRUE(JudgeEncoding(&source, &encoding));
     EXPECT_EQ(encoding, c.encoding) << c.bytes;
@@ -59,7 +41,7 @@ TEST(TextEncodingTest, Utf8IsReadAsCellsHoweverTheReadsFall) {
       "Caf\xc3\xa9 \xe2\x94\x82 \xe2\x82\xac \xf0\x9f\x94\x94!";
   const std::string cells = "Caf\x82 \xb3 ? ?!";  // a bar of its own; no euro, no bell
   for (long step : {1L, 2L, 3L, 5L, 64L}) {
-    Pieces raw(text, step);
+    MemorySource raw(text, step);
     Utf8AsCp437 decoded(&raw);
     std::string got;
     char buffer[7];

@@ -121,6 +121,13 @@ int RunScripted(ScriptedPlatform& platform) {
   }
 }
 
+long MemorySource::Read(char* buffer, long size) {
+  const long n = std::min({size, step_, static_cast<long>(bytes_.size() - at_)});
+  std::copy_n(bytes_.data() + at_, n, buffer);
+  at_ += static_cast<std::size_t>(n);
+  return n;
+}
+
 TempDir::TempDir() {
   // A new folder of a name nobody holds yet: create_directory fails on one that exists.
   static std::mt19937_64 random(std::random_device{}());

@@ -106,6 +106,20 @@ class ScriptedPlatform : public Platform {
 int RunScripted(ScriptedPlatform& platform);
 
 /// A fresh directory for one test's files, removed with it.
+/// Bytes in memory read as a file, at most `step` at a time, so that reads may cut anywhere.
+class MemorySource : public ByteSource {
+ public:
+  explicit MemorySource(std::string bytes, long step = 1L << 30)
+      : bytes_(std::move(bytes)), step_(step) {}
+  long Read(char* buffer, long size) override;
+  std::string ErrorText() const override { return ""; }
+
+ private:
+  std::string bytes_;
+  long step_;
+  std::size_t at_ = 0;
+};
+
 class TempDir {
  public:
   TempDir();

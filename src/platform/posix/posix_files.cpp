@@ -215,14 +215,6 @@ std::unique_ptr<AppendFile> OpenPortFileForAppend(const std::string& path,
   return std::make_unique<PosixAppendFile>(path, fd);
 }
 
-bool AppendToPortFile(std::string_view name, std::string_view bytes, std::string* error,
-                      const std::function<void()>& waiting) {
-  const std::string path(name);
-  return AppendToTextFile(
-      [&](std::string* reason) { return OpenPortFileForAppend(path, waiting, reason); }, bytes,
-      error);
-}
-
 std::unique_ptr<ByteSource> OpenPortFileForReading(std::string_view name, std::string* error) {
   return PosixOpenForReading(name, error);
 }

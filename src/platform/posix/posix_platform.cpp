@@ -173,7 +173,7 @@ PosixPlatform::PosixPlatform(int argc, char** argv)
     : noColor_(NoColorWanted()),
       utf8_(Utf8Locale()),
       screen_(noColor_, utf8_),
-      speaker_(Speaker::ModeFromEnvironment(), [this] {
+      speaker_(SoundModeFromEnvironment(), [this] {
         screen_.Output().append("\a");
         Flush();
       }) {

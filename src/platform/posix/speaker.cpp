@@ -7,7 +7,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 
 namespace dutybell {
@@ -89,15 +88,7 @@ class QuietStderr {
 
 }  // namespace
 
-Speaker::Mode Speaker::ModeFromEnvironment() {
-  const char* value = std::getenv("DUTYBELL_SOUND");
-  if (value == nullptr) return Mode::kAuto;
-  if (std::strcmp(value, "bell") == 0) return Mode::kBell;
-  if (std::strcmp(value, "off") == 0) return Mode::kOff;
-  return Mode::kAuto;
-}
-
-Speaker::Speaker(Mode mode, std::function<void()> ringBell)
+Speaker::Speaker(SoundMode mode, std::function<void()> ringBell)
     : mode_(mode), ringBell_(std::move(ringBell)) {}
 
 Speaker::~Speaker() { Close(); }
@@ -145,25 +136,22 @@ void Speaker::CloseWhenQuiet(int64_t nowMs) {
 }
 
 int Speaker::MsUntilQuietClose(int64_t nowMs) const {
-  if (device_ == 0 || sounding_) return -1;
-  int64_t left = quietSince_ + kCloseAfterMs - nowMs;
-  return left < 0 ? 0 : static_cast<int>(left);
+  return quiet_.MsUntilClose(device_ != 0, nowMs);
 }
 
 void Speaker::Tone(unsigned hertz) {
-  if (mode_ == Mode::kOff) return;
-  if (mode_ == Mode::kAuto && Open()) {
+  if (mode_ == SoundMode::kOff) return;
+  if (mode_ == SoundMode::kAuto && Open()) {
     frequency_.store(hertz);
-  } else if (!sounding_ && ringBell_) {
+  } else if (!quiet_.IsSounding() && ringBell_) {
     ringBell_();  // one bell for each run of tones, that is once per alarm
   }
-  sounding_ = true;
+  quiet_.Sounding();
 }
 
 void Speaker::NoTone() {
   frequency_.store(0);
-  if (sounding_) quietSince_ = MonotonicMs();
-  sounding_ = false;
+  quiet_.Quiet(MonotonicMs());
 }
 
 void Speaker::Fill(void* self, uint8_t* stream, int length) {

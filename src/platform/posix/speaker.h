@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/sound_policy.h"
+
 namespace dutybell {
 
 struct SdlAudio;
@@ -16,22 +18,14 @@ struct SdlAudio;
 /// terminal bell once.
 class Speaker {
  public:
-  enum class Mode { kAuto, kBell, kOff };
-
-  /// `mode` from DUTYBELL_SOUND (auto, bell or off); anything else is auto.
-  static Mode ModeFromEnvironment();
-
-  /// How long the alarm stays quiet before the device is closed.
-  static constexpr int64_t kCloseAfterMs = 3000;
-
-  Speaker(Mode mode, std::function<void()> ringBell);
+  Speaker(SoundMode mode, std::function<void()> ringBell);
   ~Speaker();
   Speaker(const Speaker&) = delete;
   Speaker& operator=(const Speaker&) = delete;
 
   void Tone(unsigned hertz);
   void NoTone();
-  /// Closes the device when it has been quiet for kCloseAfterMs by now (a monotonic time).
+  /// Closes the device when it has been quiet for a while by now (a monotonic time).
   void CloseWhenQuiet(int64_t nowMs);
   /// Milliseconds from now until CloseWhenQuiet would close the device, or -1.
   int MsUntilQuietClose(int64_t nowMs) const;
@@ -45,13 +39,12 @@ class Speaker {
   bool Open();
   static void Fill(void* self, uint8_t* stream, int length);
 
-  Mode mode_;
+  SoundMode mode_;
   std::function<void()> ringBell_;
   const SdlAudio* sdl_ = nullptr;
   uint32_t device_ = 0;
   bool failed_ = false;
-  bool sounding_ = false;
-  int64_t quietSince_ = 0;
+  QuietTimer quiet_;
   std::atomic<unsigned> frequency_{0};
   double phase_ = 0;  // touched only by the audio thread
 };

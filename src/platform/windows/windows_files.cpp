@@ -195,12 +195,4 @@ std::unique_ptr<AppendFile> OpenPortFileForAppend(const std::string& path,
   return std::make_unique<WindowsAppendFile>(path, file);
 }
 
-bool AppendToPortFile(std::string_view name, std::string_view bytes, std::string* error,
-                      const std::function<void()>& waiting) {
-  const std::string path(name);
-  return AppendToTextFile(
-      [&](std::string* reason) { return OpenPortFileForAppend(path, waiting, reason); }, bytes,
-      error);
-}
-
 }  // namespace dutybell

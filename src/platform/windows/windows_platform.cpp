@@ -91,7 +91,7 @@ int64_t MonotonicMs() { return static_cast<int64_t>(GetTickCount64()); }
 class WindowsPlatform : public Platform {
  public:
   WindowsPlatform(int argc, char** argv)
-      : screen_(NoColorWanted(), true), speaker_(WindowsSpeaker::ModeFromEnvironment(), [this] {
+      : screen_(NoColorWanted(), true), speaker_(SoundModeFromEnvironment(), [this] {
           screen_.Output().append("\a");
           Flush();
         }) {

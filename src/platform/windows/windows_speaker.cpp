@@ -2,9 +2,6 @@
 
 #include <mmsystem.h>
 
-#include <cstdlib>
-#include <cstring>
-
 namespace dutybell {
 namespace {
 
@@ -13,15 +10,7 @@ constexpr int16_t kAmplitude = 5000;  // a square wave is loud: well below full 
 
 }  // namespace
 
-WindowsSpeaker::Mode WindowsSpeaker::ModeFromEnvironment() {
-  const char* value = std::getenv("DUTYBELL_SOUND");
-  if (value == nullptr) return Mode::kAuto;
-  if (std::strcmp(value, "bell") == 0) return Mode::kBell;
-  if (std::strcmp(value, "off") == 0) return Mode::kOff;
-  return Mode::kAuto;
-}
-
-WindowsSpeaker::WindowsSpeaker(Mode mode, std::function<void()> ringBell)
+WindowsSpeaker::WindowsSpeaker(SoundMode mode, std::function<void()> ringBell)
     : mode_(mode), ringBell_(std::move(ringBell)) {}
 
 WindowsSpeaker::~WindowsSpeaker() { Close(); }
@@ -52,8 +41,8 @@ void WindowsSpeaker::Stop() {
 }
 
 void WindowsSpeaker::Tone(unsigned hertz) {
-  if (mode_ == Mode::kOff) return;
-  if (mode_ == Mode::kAuto && hertz > 0 && Open()) {
+  if (mode_ == SoundMode::kOff) return;
+  if (mode_ == SoundMode::kAuto && hertz > 0 && Open()) {
     Stop();
     // A second of the wave; the alarm's tones are a thirtieth of that, ended by the next.
     samples_.assign(kSampleRate, 0);
@@ -68,22 +57,19 @@ void WindowsSpeaker::Tone(unsigned hertz) {
     header_.dwBufferLength = static_cast<DWORD>(samples_.size() * sizeof(int16_t));
     waveOutPrepareHeader(device_, &header_, sizeof header_);
     waveOutWrite(device_, &header_, sizeof header_);
-  } else if (!sounding_ && ringBell_) {
+  } else if (!quiet_.IsSounding() && ringBell_) {
     ringBell_();  // one bell for each run of tones, that is once per alarm
   }
-  sounding_ = true;
+  quiet_.Sounding();
 }
 
 void WindowsSpeaker::NoTone() {
   Stop();
-  if (sounding_) quietSince_ = static_cast<int64_t>(GetTickCount64());
-  sounding_ = false;
+  quiet_.Quiet(static_cast<int64_t>(GetTickCount64()));
 }
 
 int WindowsSpeaker::MsUntilQuietClose(int64_t nowMs) const {
-  if (device_ == nullptr || sounding_) return -1;
-  const int64_t left = quietSince_ + kCloseAfterMs - nowMs;
-  return left < 0 ? 0 : static_cast<int>(left);
+  return quiet_.MsUntilClose(device_ != nullptr, nowMs);
 }
 
 void WindowsSpeaker::CloseWhenQuiet(int64_t nowMs) {

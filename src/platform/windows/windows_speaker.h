@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/sound_policy.h"
+
 namespace dutybell {
 
 /// The wave-out device driven as a PC speaker: each tone plays a square wave until the next
@@ -17,11 +19,7 @@ namespace dutybell {
 /// tones rings the terminal bell once.
 class WindowsSpeaker {
  public:
-  enum class Mode { kAuto, kBell, kOff };
-  static Mode ModeFromEnvironment();
-  static constexpr int64_t kCloseAfterMs = 3000;
-
-  WindowsSpeaker(Mode mode, std::function<void()> ringBell);
+  WindowsSpeaker(SoundMode mode, std::function<void()> ringBell);
   ~WindowsSpeaker();
   WindowsSpeaker(const WindowsSpeaker&) = delete;
   WindowsSpeaker& operator=(const WindowsSpeaker&) = delete;
@@ -37,12 +35,11 @@ class WindowsSpeaker {
   bool Open();
   void Stop();
 
-  Mode mode_;
+  SoundMode mode_;
   std::function<void()> ringBell_;
   HWAVEOUT device_ = nullptr;
   bool failed_ = false;
-  bool sounding_ = false;
-  int64_t quietSince_ = 0;
+  QuietTimer quiet_;
   WAVEHDR header_ = {};
   std::vector<int16_t> samples_;
 };

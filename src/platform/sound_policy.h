@@ -1,0 +1,40 @@
+#ifndef DUTYBELL_PLATFORM_SOUND_POLICY_H_
+#define DUTYBELL_PLATFORM_SOUND_POLICY_H_
+
+#include <cstdint>
+
+namespace dutybell {
+
+/// How the alarm sounds, from DUTYBELL_SOUND: auto (the audio device, or the bell without one),
+/// bell, or off. Anything else is auto.
+enum class SoundMode { kAuto, kBell, kOff };
+SoundMode SoundModeFromEnvironment();
+
+/// When a speaker's device, quiet since the last run of tones, is due to be closed: a quiet
+/// day costs nothing, and the next alarm opens it again.
+class QuietTimer {
+ public:
+  static constexpr int64_t kCloseAfterMs = 3000;
+
+  void Sounding() { sounding_ = true; }
+  /// The tones stopped at `nowMs` (a monotonic time).
+  void Quiet(int64_t nowMs) {
+    if (sounding_) quietSince_ = nowMs;
+    sounding_ = false;
+  }
+  bool IsSounding() const { return sounding_; }
+  /// Milliseconds from `nowMs` until an open device is due to close, or -1.
+  int MsUntilClose(bool deviceOpen, int64_t nowMs) const {
+    if (!deviceOpen || sounding_) return -1;
+    const int64_t left = quietSince_ + kCloseAfterMs - nowMs;
+    return left < 0 ? 0 : static_cast<int>(left);
+  }
+
+ private:
+  bool sounding_ = false;
+  int64_t quietSince_ = 0;
+};
+
+}  // namespace dutybell
+
+#endif  // DUTYBELL_PLATFORM_SOUND_POLICY_H_
