@@ -106,8 +106,8 @@ void Terminal::Start(const std::vector<std::string>& args, const std::vector<std
       if (job > 0) {
         ssize_t ignored = write(jobPipe[1], &job, sizeof job);
         (void)ignored;
-        int status;
-        while (waitpid(job, &status, 0) != job) {
+        int status = 0;
+        while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
         }
         _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
       }
