@@ -22,11 +22,6 @@
 namespace dutybell {
 namespace {
 
-bool NoColorWanted() {
-  const char* value = std::getenv("NO_COLOR");
-  return value != nullptr && *value != '\0';
-}
-
 constexpr int kEscapeWaitMs = 25;  // a lone ESC: nothing else followed it within this time
 constexpr std::size_t kFlushAt = 64 * 1024;
 
@@ -170,9 +165,7 @@ bool Utf8Locale() {
 }  // namespace
 
 PosixPlatform::PosixPlatform(int argc, char** argv)
-    : noColor_(NoColorWanted()),
-      utf8_(Utf8Locale()),
-      screen_(noColor_, utf8_),
+    : screen_(TerminalScreen::NoColorWanted(), Utf8Locale()),
       speaker_(SoundModeFromEnvironment(), [this] {
         screen_.Output().append("\a");
         Flush();

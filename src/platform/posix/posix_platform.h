@@ -68,8 +68,6 @@ class PosixPlatform : public Platform {
   /// The terminal's size for the renderer (80 x 25 when it cannot be asked).
   void ReadWindowSize();
 
-  const bool noColor_;
-  const bool utf8_;  // the terminal shows UTF-8
   std::string commandLine_;
   int outFd_ = 1;
   bool outIsTty_ = false;

@@ -1,8 +1,15 @@
 #include "platform/terminal/terminal_screen.h"
 
+#include <cstdlib>
+
 #include "platform/cp437.h"
 
 namespace dutybell {
+
+bool TerminalScreen::NoColorWanted() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && *value != '\0';
+}
 
 TerminalScreen::TerminalScreen(bool noColor, bool utf8)
     : noColor_(noColor), utf8_(utf8), grid_(7), renderer_(noColor, utf8) {

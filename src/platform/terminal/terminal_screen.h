@@ -24,6 +24,9 @@ class TerminalScreen {
   /// The grid again after a stop; the title stays as it was pushed.
   static constexpr const char* kEnterGrid = "\x1b[22;0t\x1b[?1049h\x1b[?25l";
 
+  /// NO_COLOR set and not empty: the layout and blinking stay, the colours go.
+  static bool NoColorWanted();
+
   /// `utf8`: the terminal shows UTF-8, otherwise glyphs are drawn as ASCII look-alikes.
   TerminalScreen(bool noColor, bool utf8);
 

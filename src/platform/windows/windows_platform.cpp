@@ -71,11 +71,6 @@ bool IsConsole(HANDLE handle) {
   return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
 }
 
-bool NoColorWanted() {
-  const char* value = std::getenv("NO_COLOR");
-  return value != nullptr && *value != '\0';
-}
-
 /// The local time of day now, from the precise system clock.
 SYSTEMTIME LocalNow() {
   FILETIME utc, local;
@@ -91,7 +86,8 @@ int64_t MonotonicMs() { return static_cast<int64_t>(GetTickCount64()); }
 class WindowsPlatform : public Platform {
  public:
   WindowsPlatform(int argc, char** argv)
-      : screen_(NoColorWanted(), true), speaker_(SoundModeFromEnvironment(), [this] {
+      : screen_(TerminalScreen::NoColorWanted(), true),
+        speaker_(SoundModeFromEnvironment(), [this] {
           screen_.Output().append("\a");
           Flush();
         }) {
