@@ -710,13 +710,17 @@ TEST(AppendKillTest, AKillAtAnyMomentLeavesTheOldTasksAndAllOrNoneOfTheNew) {
     const long fullUs =
         (end.tv_sec - start.tv_sec) * 1000000L + (end.tv_nsec - start.tv_nsec) / 1000;
     int whole = 0, none = 0;
-    for (int i = 0; i <= 40; ++i) {
-      dir.Write("tasks.ini", c.before);
-      int status = AppendPiped(dir.Path(""), answers, fullUs * i / 40);
-      const std::string after = TempDir::Read(path);
-      EXPECT_TRUE(after == c.before || after == c.kept || after == c.kept + added)
-          << "killed after " << fullUs * i / 40 << " us (status " << status << "): " << after;
-      (after == c.kept + added ? whole : none)++;
+    // A loaded machine can make every run slower than the one measured: the span of the kills
+    // then widens until some fall after the write.
+    for (long span = fullUs; span <= fullUs * 16 && (whole == 0 || none == 0); span *= 2) {
+      for (int i = 0; i <= 40; ++i) {
+        dir.Write("tasks.ini", c.before);
+        int status = AppendPiped(dir.Path(""), answers, span * i / 40);
+        const std::string after = TempDir::Read(path);
+        EXPECT_TRUE(after == c.before || after == c.kept || after == c.kept + added)
+            << "killed after " << span * i / 40 << " us (status " << status << "): " << after;
+        (after == c.kept + added ? whole : none)++;
+      }
     }
     EXPECT_GT(none, 0);  // the kills did fall before and after the write
     EXPECT_GT(whole, 0);
