@@ -11,7 +11,6 @@
 
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/forwarding_file.h"
@@ -117,12 +116,11 @@ TEST(AppendTest, ASecondAppendSaysThatItWaitsForTheLock) {
   ASSERT_EQ(flock(held, LOCK_EX), 0);
   int waits = 0;
   std::string error;
-  std::thread release([&] {
-    usleep(300 * 1000);
+  // The other program lets go once this one has said that it waits.
+  EXPECT_TRUE(AppendToPortFile(path, "A|1|1|1\r\n", &error, [&] {
+    ++waits;
     flock(held, LOCK_UN);
-  });
-  EXPECT_TRUE(AppendToPortFile(path, "A|1|1|1\r\n", &error, [&] { ++waits; })) << error;
-  release.join();
+  })) << error;
   close(held);
   EXPECT_EQ(waits, 1);
   EXPECT_EQ(TempDir::Read(path), "A|1|1|1\r\n");
