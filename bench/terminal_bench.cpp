@@ -7,8 +7,12 @@
 //   idle     CPU, wake-ups (every thread's) and bytes a second while a task runs, before any
 //            alarm and after an acknowledged one, beside tty-clock -s
 //   startup  exec to the first frame, and peak RSS, beside tty-clock
+//   alarm    while the alarm sounds: how late each tick's frame is and how soon a space typed
+//            just after the second begins shows; 8 s after it was acknowledged: resident
+//            memory and the libraries mapped, none of the audio stack; beside a run before
+//            any alarm and beside tty-clock
 //
-//   terminal_bench [--binary PATH] [--seconds N] [--only pace|keys|idle|startup]
+//   terminal_bench [--binary PATH] [--seconds N] [--only pace|keys|idle|startup|alarm]
 //
 // Every time is the moment this process read the frame from the terminal, so each figure
 // includes the same reading delay for Dutybell and its peer.
@@ -310,7 +314,7 @@ void Idle() {
   std::vector<Terminal*> terms = {&before.term, &after.term};
   if (peer) terms.push_back(&peer->term);
   PumpAll(terms, 2500);  // two or three alarms
-  const int alarmThreads = after.term.Threads();
+  const int alarmThreads = after.term.Threads() + static_cast<int>(after.term.Children().size());
   after.term.Type(" ");
   PumpAll(terms, 5000);  // the device closes after three quiet seconds
   // The cells each tick changes, and the fewest bytes that could show them: a cursor move
@@ -370,7 +374,7 @@ void Idle() {
   }
   report("before any alarm:", before.term, b0, peerCpu);
   report("after an alarm:", after.term, a0, peerCpu);
-  std::printf("  (%d threads while the alarm sounded)\n", alarmThreads);
+  std::printf("  (%d threads and helpers while the alarm sounded)\n", alarmThreads);
   if (peer) report("tty-clock -s:", peer->term, p0, 0);
   std::printf(
       "  bytes a tick: %.1f, beside the minimum for the changed cells and title: %.1f "
@@ -423,6 +427,118 @@ void Startup() {
   }
 }
 
+long ResidentKb(pid_t pid) {
+  return StatusField("/proc/" + std::to_string(pid) + "/status", "VmRSS");
+}
+
+/// The shared libraries the process has mapped, and those of them that belong to the audio
+/// stack.
+std::pair<std::set<std::string>, std::set<std::string>> Libraries(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+  std::set<std::string> all, audio;
+  std::string line;
+  static const std::regex kAudio("SDL|asound|pulse|pipewire|jack|sndfile|X11|wayland");
+  while (std::getline(in, line)) {
+    const std::size_t slash = line.find('/');
+    if (slash == std::string::npos) continue;
+    const std::string path = line.substr(slash);
+    if (path.find(".so") == std::string::npos) continue;
+    all.insert(path);
+    if (std::regex_search(path, kAudio)) audio.insert(path);
+  }
+  return {all, audio};
+}
+
+double MsIntoSecond(double at) { return (at - static_cast<double>(static_cast<long>(at))) * 1000; }
+
+void Alarm() {
+  const int kKeys = 10;
+  std::string tasks;
+  for (int i = 1; i <= kKeys + 2; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "Due-%02d|127|0|1|n|n|n\r\n", i);
+    tasks += line;
+  }
+  tasks += kLongTask;
+  Dutybell before(kLongTask);
+  Dutybell ringing(tasks,
+                   {"DUTYBELL_SOUND=auto", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"});
+  std::unique_ptr<Peer> peer;
+  if (!gPeer.empty()) peer = std::make_unique<Peer>();
+  if (!before.StartRun() || !ringing.StartRun()) return std::puts("alarm: did not start"), void();
+  std::vector<Terminal*> terms = {&before.term, &ringing.term};
+  if (peer) terms.push_back(&peer->term);
+  PumpAll(terms, 1500);
+
+  // Each tick's frame against the wall-clock second it belongs to.
+  const double span = std::max(10.0, gSeconds / 6);
+  std::map<Terminal*, std::vector<double>> late;
+  std::map<Terminal*, std::string> last;
+  PumpAll(terms, span * 1000, [&](Terminal* t, double at) {
+    const std::string shown = peer && t == &peer->term ? peer->Shown() : Trim(t->Row(15));
+    if (shown.empty() || shown == last[t]) return;
+    if (!last[t].empty()) late[t].push_back(MsIntoSecond(at));
+    last[t] = shown;
+  });
+
+  // What plays the sound meanwhile: a helper of its own, or the program itself.
+  long helperKb = 0;
+  std::size_t helperLibraries = 0;
+  for (const Terminal::Child& child : ringing.term.Children()) {
+    helperKb += ResidentKb(child.pid);
+    helperLibraries += Libraries(child.pid).first.size();
+  }
+  const long ringingKb = ResidentKb(ringing.term.Pid());
+
+  // A key 10 ms into a second, while that second's tones play.
+  auto atOffset = [&](int ms) {
+    for (;;) {
+      const double frac = MsIntoSecond(Wall()) / 1000;
+      const double wait = static_cast<double>(ms) / 1000 - frac;
+      if (wait > 0) return PumpAll(terms, wait * 1000);
+      PumpAll(terms, (1 - frac) * 1000);
+    }
+  };
+  auto timeKey = [&](Dutybell& db, const char* key, const std::function<bool()>& shows) {
+    const double sent = Wall();
+    db.term.Type(key);
+    if (!db.term.WaitFor(shows, 3000)) return -1.0;
+    return (Wall() - sent) * 1000;
+  };
+  std::vector<double> space, pause;
+  for (int i = 0; i < kKeys; ++i) {
+    atOffset(10);
+    char next[16];
+    std::snprintf(next, sizeof next, "Due-%02d", i + 2);
+    space.push_back(timeKey(ringing, " ", [&] { return Trim(ringing.GridRow(3)) == next; }));
+    atOffset(10);
+    const bool nowPaused = i % 2 == 0;
+    pause.push_back(timeKey(before, "p", [&] {
+      return Trim(before.GridRow(24)).rfind(nowPaused ? "un(P)ause" : "(P)ause", 0) == 0;
+    }));
+  }
+  ringing.term.Type("  ");  // the last two: the long task, and the alarm is over
+  ringing.term.WaitFor([&] { return Trim(ringing.GridRow(3)) == "Long"; }, 3000);
+  PumpAll(terms, 8000);
+
+  std::printf("alarm: ticks over %.0f s, then %d keys 10 ms into a second, then 8 s quiet\n", span,
+              kKeys);
+  auto report = [&](const char* name, Terminal& t, const std::vector<double>* keys) {
+    const auto [all, audio] = Libraries(t.Pid());
+    std::printf("  %-26s tick frame late by median %.1f ms, max %.1f ms", name, Median(late[&t]),
+                Max(late[&t]));
+    if (keys) std::printf("; key median %.2f ms, max %.2f ms", Median(*keys), Max(*keys));
+    std::printf("; then RSS %.2f MB, %zu libraries, %zu of the audio stack\n",
+                ResidentKb(t.Pid()) / 1024.0, all.size(), audio.size());
+    for (const std::string& path : audio) std::printf("      %s\n", path.c_str());
+  };
+  std::printf("  while ringing: the program %.2f MB; its sound helper %.2f MB with %zu libraries\n",
+              ringingKb / 1024.0, helperKb / 1024.0, helperLibraries);
+  report("before any alarm (P):", before.term, &pause);
+  report("while the alarm sounds (space):", ringing.term, &space);
+  if (peer) report("tty-clock -s:", peer->term, nullptr);
+}
+
 }  // namespace
 }  // namespace dutybell
 
@@ -438,9 +554,9 @@ int main(int argc, char** argv) {
     else if (arg == "--only" && i + 1 < argc)
       only = argv[++i];
     else {
-      std::fprintf(stderr,
-                   "usage: %s [--binary PATH] [--seconds N] [--only pace|keys|idle|startup]\n",
-                   argv[0]);
+      std::fprintf(
+          stderr, "usage: %s [--binary PATH] [--seconds N] [--only pace|keys|idle|startup|alarm]\n",
+          argv[0]);
       return 2;
     }
   }
@@ -451,5 +567,6 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "keys") Keys();
   if (only.empty() || only == "idle") Idle();
   if (only.empty() || only == "startup") Startup();
+  if (only.empty() || only == "alarm") Alarm();
   return 0;
 }

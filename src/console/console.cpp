@@ -108,13 +108,9 @@ void RestoreTextMode() {
 uint8_t CurrentSecond() { return Host().CurrentSecond(); }
 
 void SoundAlarm() {
-  Host().Tone(1760);
-  Host().Delay(33);
-  Host().Tone(880);
-  Host().Delay(33);
-  Host().Tone(440);
-  Host().Delay(33);
-  Host().NoTone();
+  // The PC speaker's three tones, handed over as one sound: the loop goes on while it plays.
+  static constexpr ToneStep kAlarmTones[] = {{1760, 33}, {880, 33}, {440, 33}};
+  Host().PlayTones(kAlarmTones);
 }
 
 void DrawRule() { WriteRepeated(static_cast<uint8_t>(ScreenCols - 1), static_cast<char>(196)); }

@@ -119,11 +119,12 @@ TEST_F(ConsoleTest, KeysAndAlarm) {
   EXPECT_EQ(GetKey(), 0);
   EXPECT_FALSE(KeyWaiting());
   SoundAlarm();
-  using K = ScriptedPlatform::SoundKind;
-  std::vector<ScriptedPlatform::Sound> expected = {
-      {K::kTone, 1760, 0}, {K::kDelay, 33, 0}, {K::kTone, 880, 0}, {K::kDelay, 33, 0},
-      {K::kTone, 440, 0},  {K::kDelay, 33, 0}, {K::kNoTone, 0, 0}};
-  EXPECT_EQ(platform.sounds, expected);
+  // One sound of three tones, handed over at once.
+  ASSERT_EQ(platform.sounds.size(), 1u);
+  std::vector<std::pair<int, int>> tones;
+  for (const ToneStep& step : platform.sounds[0].tones)
+    tones.push_back({step.hertz, step.milliseconds});
+  EXPECT_EQ(tones, (std::vector<std::pair<int, int>>{{1760, 33}, {880, 33}, {440, 33}}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,15 @@ enum class Stream : uint8_t { kConsole, kOutput, kErrors };
 
 /// ReadKey's result when standard input has ended.
 inline constexpr int kEndOfInput = -1;
+
+/// One tone of a sound: a square wave of `hertz` for `milliseconds`.
+struct ToneStep {
+  uint16_t hertz;
+  uint16_t milliseconds;
+};
+
+/// What the terminal's tab or the taskbar shows of the run, by the numbers terminals use for it.
+enum class Progress : uint8_t { kCleared = 0, kRunning = 1, kAlarm = 2, kPaused = 4 };
 
 /// Text modes of the emulated PC screen.
 inline constexpr uint8_t kMode80x25 = 3;
@@ -79,10 +89,15 @@ class Platform {
   /// Waits until a key is waiting or the clock's seconds value may have changed.
   virtual void IdleUntilKeyOrNextSecond() = 0;
 
-  // Speaker.
-  virtual void Tone(unsigned hertz) = 0;
-  virtual void NoTone() = 0;
-  virtual void Delay(unsigned milliseconds) = 0;
+  // The alarm: the program says when, the platform how.
+  /// Hands the tones to the sound device as one short sound and returns at once; in bell mode,
+  /// or with no device, the terminal bell.
+  virtual void PlayTones(std::span<const ToneStep> tones) = 0;
+  /// A task's time has come up: a notification from the terminal, the user's own command, the
+  /// taskbar; whatever of these the environment asks for. Never waits.
+  virtual void AnnounceTimeUp(std::string_view taskName) = 0;
+  /// The current task's progress for the terminal's tab or the taskbar; a repeat costs nothing.
+  virtual void ShowProgress(Progress state, uint8_t percent) = 0;
 
   // Files.
   /// Whether the file exists and can be used so: read (a regular file or a FIFO) or appended

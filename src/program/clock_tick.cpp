@@ -1,10 +1,25 @@
 #include "program/clock_tick.h"
 
 #include "console/console.h"
+#include "platform/platform.h"
 #include "screen/timer_screen.h"
-#include "tasks/task_table.h"
 
 namespace dutybell {
+
+bool TimeUpAnnounced[kTaskSlots];
+
+void ResetClockTick() {
+  for (bool& announced : TimeUpAnnounced) announced = false;
+}
+
+namespace {
+
+void AnnounceTimeUp(uint8_t slot) {
+  TimeUpAnnounced[slot] = true;
+  Host().AnnounceTimeUp(TaskTable[slot].Name);
+}
+
+}  // namespace
 
 void ClockTick() {
   if (CurrentSecond() == LastSecond) return;
@@ -16,8 +31,12 @@ void ClockTick() {
   if (task.SecondsLeft > 0 && !task.Paused) {
     --task.SecondsLeft;
     ++task.SecondsWorked;
-  } else if (!task.Paused && TaskCount > 0) {
+    // Counted down to nothing: the moment the time comes up, a first one or an extension's.
+    if (task.SecondsLeft == 0) AnnounceTimeUp(CurrentTask);
+  } else if (AlarmSounds(task)) {
     // With no task loaded the one pass of the run works on the blank slot 0; it stays silent.
+    // A task with no minimum is up from the start: its first alarm is its moment.
+    if (!TimeUpAnnounced[CurrentTask]) AnnounceTimeUp(CurrentTask);
     SoundAlarm();
   }
   DrawTaskPanels();

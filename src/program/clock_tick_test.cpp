@@ -36,7 +36,6 @@ TEST_F(ClockTickTest, CountsDownThenAlarmsOncePerTick) {
   EXPECT_EQ(task().SecondsLeft, 0);
   EXPECT_EQ(task().SecondsWorked, 2);
   EXPECT_EQ(ElapsedSeconds, 4);
-  EXPECT_EQ(platform.sounds.back().kind, ScriptedPlatform::SoundKind::kNoTone);
 }
 
 TEST_F(ClockTickTest, APausedTaskCountsNothingAndStaysSilent) {

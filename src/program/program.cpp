@@ -15,6 +15,7 @@ namespace dutybell {
 
 void ResetProgramState() {
   ResetTaskTable();
+  ResetClockTick();
   ResetConsole();
   ResetTimerScreen();
   ResetTaskEntry();
@@ -45,6 +46,7 @@ void RunMainLoop() {
 }
 
 void FinishRun() {
+  Host().ShowProgress(Progress::kCleared, 0);
   GotoCell(1, static_cast<uint8_t>(ScreenRows - 1));
   InterruptMeaning = InterruptKey::kIsAKey;
   WaitForKey();

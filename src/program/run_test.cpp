@@ -1,4 +1,5 @@
 // Whole runs, from the command line to the exit code, on the scripted platform.
+#include <algorithm>
 #include <string>
 
 #include "tasks/task_table.h"
@@ -83,10 +84,8 @@ TEST_F(RunTest, TwoTasksFromTheFirstTickToTheFinalReport) {
 
   // The countdown reached 0 in silence at second 60; the alarm sounded at 61 and 62.
   std::vector<int64_t> toneSeconds;
-  for (const auto& sound : platform.sounds) {
-    if (sound.kind == ScriptedPlatform::SoundKind::kTone) toneSeconds.push_back(sound.at);
-  }
-  EXPECT_EQ(toneSeconds, (std::vector<int64_t>{61, 61, 61, 62, 62, 62}));
+  for (const auto& sound : platform.sounds) toneSeconds.push_back(sound.at);
+  EXPECT_EQ(toneSeconds, (std::vector<int64_t>{61, 62}));
   EXPECT_EQ(platform.Tones(), (std::vector<unsigned>{1760, 880, 440, 1760, 880, 440}));
 
   // The last wait: "Hit a key to continue." on row 24 of the timer screen.
@@ -191,6 +190,69 @@ TEST_F(RunTest, SkippedTasksAndAcknowledgedOnesAllDone) {
   EXPECT_EQ(TaskTable[0].ExtraMinutes, 1);
   EXPECT_TRUE(TaskTable[0].Done && TaskTable[1].Done);
   EXPECT_EQ(ReportRows()[4], "All tasks were completed!");
+}
+
+}  // namespace
+}  // namespace dutybell
+
+namespace dutybell {
+namespace {
+
+// The time-up moments, as the person hears of them: once when the time is counted down,
+// once for a task with no minimum, again only when an extension runs out; a pause, a deferral
+// and the return to a task whose time is up are no new moment.
+TEST_F(RunTest, EachTimeUpIsAnnouncedOnceWhileTheAlarmBlinksAndTheProgressFollows) {
+  platform.AddKey(1, 'x');
+  platform.AddKey(62, 'p');  // pause while the alarm sounds
+  platform.AddKey(64, 'p');  // and resume
+  platform.AddKey(66, 'd');  // defer to the task with no minimum
+  platform.AddKey(68, 's');  // skip it: back to the first, whose time is up
+  platform.AddKey(70, 'e');  // a minute more
+  platform.AddKey(131, ' ');
+  platform.AddKey(132, 'k');
+  std::vector<ScriptedPlatform::Snapshot> at;
+  platform.onIdle = [&] {
+    if ((platform.now == 61 || platform.now == 63 || platform.now == 71) && at.size() < 3 &&
+        (at.empty() || at.back().at != platform.now)) {
+      at.push_back(platform.Capture());
+    }
+  };
+  ASSERT_EQ(RunOn("Mail|127|1|2|y|n|y\r\nZero|127|0|0|n|y|n\r\n"), 0);
+
+  std::vector<std::pair<std::string, int64_t>> announced;
+  for (const auto& a : platform.announcements) announced.push_back({a.taskName, a.at});
+  EXPECT_EQ(announced, (std::vector<std::pair<std::string, int64_t>>{
+                           {"Mail", 60}, {"Zero", 67}, {"Mail", 130}}));
+
+  // The time-left row blinks in yellow while the alarm sounds, and only its text.
+  ASSERT_EQ(at.size(), 3u);
+  const std::string grey(40, 7);
+  EXPECT_EQ(at[0].rows[4], Padded("    ...which has 00:00:00 remaining."));
+  EXPECT_EQ(at[0].attrs[4],
+            std::string(4, 7) + std::string(32, static_cast<char>(142)) + std::string(4, 7));
+  EXPECT_EQ(at[1].attrs[4], grey) << "paused";
+  EXPECT_EQ(at[2].rows[4], Padded("    ...which has 00:00:59 remaining."));
+  EXPECT_EQ(at[2].attrs[4], grey) << "extended";
+
+  using P = Progress;
+  const auto changes = platform.ProgressChanges();
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(changes.front(), (ScriptedPlatform::ProgressShown{P::kRunning, 1}));
+  EXPECT_NE(
+      std::find(changes.begin(), changes.end(), ScriptedPlatform::ProgressShown{P::kRunning, 50}),
+      changes.end());
+  EXPECT_EQ(changes.back(), (ScriptedPlatform::ProgressShown{P::kCleared, 0}));
+  std::vector<P> states;
+  for (const auto& c : changes) {
+    if (states.empty() || states.back() != c.state) states.push_back(c.state);
+  }
+  EXPECT_EQ(states, (std::vector<P>{P::kRunning, P::kAlarm, P::kPaused, P::kAlarm, P::kRunning,
+                                    P::kAlarm, P::kCleared}));
+  for (const auto& c : changes) {
+    if (c.state == P::kAlarm || c.state == P::kPaused) {
+      EXPECT_EQ(c.percent, 100);
+    }
+  }
 }
 
 }  // namespace

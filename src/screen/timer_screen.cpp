@@ -36,7 +36,39 @@ void DrawWindowTitle() {
   Host().SetWindowTitle(title);
 }
 
+// The tab's or taskbar's view of the run: the current task's worked share of its minimum while
+// it runs, and whether it is paused or its alarm sounds.
+void DrawProgress() {
+  if (TaskCount == 0) return;
+  const TaskRecord& task = TaskTable[CurrentTask];
+  const int32_t minimum = MinutesToSeconds(task.MinMinutes);
+  int32_t percent = 100;
+  if (minimum > 0 && !TimeIsUp(task) && task.SecondsWorked < minimum) {
+    percent = static_cast<int32_t>(static_cast<int64_t>(task.SecondsWorked) * 100 / minimum);
+  }
+  const Progress state = task.Paused      ? Progress::kPaused
+                         : TimeIsUp(task) ? Progress::kAlarm
+                                          : Progress::kRunning;
+  Host().ShowProgress(state, static_cast<uint8_t>(percent));
+}
+
+// While the alarm sounds the time left blinks in yellow, the blanks around it as they were.
+void WriteTimeLeft(std::string_view text, bool alarm) {
+  if (!alarm) {
+    WriteCentered(text);
+    return;
+  }
+  const std::size_t pad = text.size() < ScreenCols ? ScreenCols / 2 - text.size() / 2 : 0;
+  if (pad > 0) WriteRepeated(static_cast<uint8_t>(pad - 1), ' ');
+  SetColor(142);
+  WriteText(text);
+  SetColor(7);
+  WriteLineClear("");
+}
+
 }  // namespace
+
+bool AlarmSounds(const TaskRecord& task) { return TimeIsUp(task) && !task.Paused && TaskCount > 0; }
 
 void ResetTimerScreen() {
   PauseLabel.Clear();
@@ -74,7 +106,7 @@ void DrawCurrentTask() {
   String255 line("...which has ");
   line.Append(FormatDuration(task.SecondsLeft));
   line.Append(" remaining.");
-  WriteCentered(line);
+  WriteTimeLeft(line, AlarmSounds(task));
   line.Assign("You have worked ");
   line.Append(FormatDuration(task.SecondsWorked));
   line.Append(" on this task.");
@@ -176,6 +208,7 @@ void DrawTaskPanels() {
   DrawCurrentTask();
   DrawStatistics();
   DrawWindowTitle();
+  DrawProgress();
 }
 
 }  // namespace dutybell

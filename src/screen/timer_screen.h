@@ -13,6 +13,10 @@ extern ShortString<80> ActionBarText;
 
 void ResetTimerScreen();
 
+struct TaskRecord;
+/// The alarm sounds on every tick while the current task's time is up and it is not paused.
+bool AlarmSounds(const TaskRecord& task);
+
 /// HH:MM:SS; hours take as many digits as they need from 100 on.
 ShortString<16> FormatDuration(int32_t seconds);
 
@@ -32,7 +36,7 @@ void DrawStatistics();
 /// Rows 23 and 24: the keys that act on the current task now.
 void DrawActionBar();
 /// What a tick redraws: the current task, the statistics, and the terminal's title (the current
-/// task and its time left).
+/// task and its time left) and progress.
 void DrawTaskPanels();
 
 }  // namespace dutybell

@@ -789,11 +789,15 @@ TEST_F(EndToEndTest, TheAlarmSoundsThreeDescendingTones) {
   term.Type("x");
   ASSERT_TRUE(term.WaitForText("<SPACE> = Acknowledge"));
   term.WaitFor([] { return false; }, 2500);  // two or three alarms
-  EXPECT_GT(term.Threads(), 1);              // the audio device's own
+  // The sound plays in a helper of its own: nothing of the audio stack is mapped here.
+  EXPECT_EQ(term.Children().size(), 1u);
+  EXPECT_EQ(term.Maps().find("libSDL2"), std::string::npos);
+  EXPECT_EQ(term.Threads(), 1);
   term.Type(" ");
   ASSERT_TRUE(term.WaitFor([&] { return AtFinalWait(); }));
-  // Quiet for a few seconds, the device is closed: a quiet day costs what it did before.
-  EXPECT_TRUE(term.WaitFor([&] { return term.Threads() == 1; }, 6000));
+  // Quiet for a few seconds, the helper ends and is collected: not even a zombie stays.
+  EXPECT_TRUE(term.WaitFor([&] { return term.Children().empty(); }, 8000));
+  EXPECT_EQ(term.Maps().find("libSDL2"), std::string::npos);
   term.Type("k");
   ASSERT_EQ(term.Finish(), 0);
 
@@ -840,6 +844,193 @@ TEST_F(EndToEndTest, TheAlarmSoundsThreeDescendingTones) {
   for (const auto& [hz, ms] : tones) {
     EXPECT_GT(ms, 15) << hz;  // about 33 ms; wide, since the machine may be busy
     EXPECT_LT(ms, 70) << hz;
+  }
+}
+
+// While the alarm sounds the time left blinks in yellow; the next task's row does not.
+TEST_F(EndToEndTest, TheTimeLeftBlinksWhileTheAlarmSounds) {
+  files.Write("tasks.ini", "Due|127|0|0|n|n|n\r\nNext|127|5|5|n|n|n\r\n");
+  Start({});
+  ASSERT_TRUE(term.WaitForText("Hit a key to continue."));
+  term.Type("x");
+  ASSERT_TRUE(term.WaitForText("<SPACE> = Acknowledge"));
+  EXPECT_EQ(Trim(GridRow(5)), "    ...which has 00:00:00 remaining.");
+  // The 32 characters of the text, from column 5 of the grid; the blanks either side as ever.
+  for (int column = 25; column <= 56; ++column) {
+    EXPECT_TRUE(term.Blinks(column, 5)) << column;
+    EXPECT_EQ(term.Foreground(column, 5), kYellow) << column;
+  }
+  EXPECT_FALSE(term.Blinks(24, 5));
+  EXPECT_FALSE(term.Blinks(57, 5));
+  EXPECT_FALSE(term.Blinks(25, 6));
+  term.Type(" ");
+  ASSERT_TRUE(term.WaitFor([&] { return Trim(GridRow(3)) == "                  Next"; }));
+  EXPECT_EQ(Trim(GridRow(5)), "    ...which has 00:05:00 remaining.");
+  for (int column = 21; column <= 60; ++column) EXPECT_FALSE(term.Blinks(column, 5)) << column;
+  EXPECT_EQ(term.Foreground(25, 5), kGrey);
+  EXPECT_EQ(QuitRun(), 0);
+}
+
+// Counts the times `needle` stands in `haystack`.
+std::size_t Occurrences(const std::string& haystack, const std::string& needle) {
+  std::size_t count = 0;
+  for (std::size_t at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// One notification for the time-up, however many seconds the alarm goes on, in the form asked
+// for; a byte of the task file that would start a control sequence arrives as its glyph.
+TEST_F(EndToEndTest, OneNotificationPerTimeUpInEachForm) {
+  const std::string name = "Tea\xe2\x86\x90[31m";  // the ESC of the file as its glyph
+  struct Case {
+    std::string notify;
+    std::string expected;  // "" for none
+  } cases[] = {
+      {"osc777", "\x1b]777;notify;Dutybell;" + name + " \xe2\x80\x94 time is up\x1b\\"},
+      {"osc9", "\x1b]9;Dutybell: " + name + " \xe2\x80\x94 time is up\x1b\\"},
+      {"osc99", "\x1b]99;;Dutybell: " + name + " \xe2\x80\x94 time is up\x1b\\"},
+      {"off", ""},
+  };
+  files.Write("tasks.ini", "Tea\x1b[31m|127|0|0|n|n|n\r\n");
+  for (const Case& c : cases) {
+    Terminal t;
+    std::vector<std::string> env = kFixedDate;
+    env.push_back("DUTYBELL_NOTIFY=" + c.notify);
+    t.Start({DUTYBELL_BINARY}, env, files.Path(""));
+    ASSERT_TRUE(t.WaitForText("Hit a key to continue.")) << c.notify;
+    t.Type("x");
+    ASSERT_TRUE(t.WaitForText("<SPACE> = Acknowledge")) << c.notify;
+    t.WaitFor([] { return false; }, 2500);  // two or three alarm seconds more
+    t.Type(" ");
+    ASSERT_TRUE(t.WaitForText("Hit a key to continue.")) << c.notify;
+    t.Type("k");
+    EXPECT_EQ(t.Finish(), 0) << c.notify;
+    EXPECT_EQ(Occurrences(t.output, "\x1b]777;") + Occurrences(t.output, "\x1b]9;") +
+                  Occurrences(t.output, "\x1b]99;"),
+              c.expected.empty() ? 0u : 1u)
+        << c.notify;
+    if (!c.expected.empty()) {
+      EXPECT_EQ(Occurrences(t.output, c.expected), 1u) << c.notify;
+    }
+    EXPECT_EQ(t.bells, 0) << c.notify;  // a notification is never a bell
+  }
+}
+
+// The states of the progress sequences in the order they were sent.
+std::vector<std::string> ProgressSent(const std::string& output) {
+  std::vector<std::string> sent;
+  const std::string start = "\x1b]9;4;";
+  for (std::size_t at = output.find(start); at != std::string::npos;
+       at = output.find(start, at + 1)) {
+    const std::size_t end = output.find("\x1b\\", at);
+    if (end == std::string::npos) break;
+    sent.push_back(output.substr(at + start.size(), end - at - start.size()));
+  }
+  return sent;
+}
+
+TEST_F(EndToEndTest, TheProgressRunsPausesRingsAndIsClearedOnEveryWayOut) {
+  files.Write("tasks.ini", "Run|127|1|1|y|y|n\r\nDue|127|0|0|n|n|n\r\n");
+  std::vector<std::string> env = kFixedDate;
+  env.push_back("DUTYBELL_PROGRESS=on");
+  Start({}, env);
+  ASSERT_TRUE(term.WaitForText("Hit a key to continue."));
+  term.Type("x");
+  ASSERT_TRUE(term.WaitForText("Statistics:"));
+  auto paused = [&] { return GridRow(24).rfind("un(P)ause", 0) == 0; };
+  term.Type("p");
+  ASSERT_TRUE(term.WaitFor(paused));
+  term.Type("p");
+  ASSERT_TRUE(term.WaitFor([&] { return !paused(); }));
+  term.Type("s");
+  ASSERT_TRUE(term.WaitForText("<SPACE> = Acknowledge"));
+  term.Type(" ");
+  ASSERT_TRUE(term.WaitFor([&] { return AtFinalWait(); }));
+  term.Type("k");
+  ASSERT_EQ(term.Finish(), 0);
+  std::vector<std::string> states;
+  for (const std::string& sent : ProgressSent(term.output)) {
+    const std::string state = sent.substr(0, sent.find(';'));
+    if (states.empty() || states.back() != state) states.push_back(state);
+  }
+  EXPECT_EQ(states, (std::vector<std::string>{"1", "4", "1", "2", "0"}));
+  const auto sent = ProgressSent(term.output);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.front().substr(0, 2), "1;");
+  EXPECT_EQ(sent.back(), "0;0");
+
+  // A signal's way out clears it too; a terminal not known to show it is sent none.
+  for (const std::string progress : {"on", "auto"}) {
+    Terminal t;
+    std::vector<std::string> withProgress = kFixedDate;
+    withProgress.push_back("DUTYBELL_PROGRESS=" + progress);
+    t.Start({DUTYBELL_BINARY}, withProgress, files.Path(""));
+    ASSERT_TRUE(t.WaitForText("Hit a key to continue."));
+    t.Type("x");
+    ASSERT_TRUE(t.WaitForText("Statistics:"));
+    t.Signal(SIGTERM);
+    EXPECT_EQ(t.Finish(), 128 + SIGTERM);
+    const auto killed = ProgressSent(t.output);
+    if (progress == "on") {
+      ASSERT_EQ(killed.size(), 2u);
+      EXPECT_EQ(killed.back(), "0;0");
+    } else {
+      EXPECT_TRUE(killed.empty()) << killed.front();
+    }
+  }
+}
+
+// The user's own command, once per time-up, with the task's name in its environment, while the
+// run goes on; it is collected when it ends.
+TEST_F(EndToEndTest, TheUsersCommandRunsOncePerTimeUpBesideTheTimer) {
+  files.Write("tasks.ini", "Tea $(touch pwned)|127|0|0|n|n|n\r\nNext|127|5|5|n|n|n\r\n");
+  std::vector<std::string> env = kFixedDate;
+  env.push_back(
+      "DUTYBELL_ON_ALARM=printf '%s|%s\\n' \"$DUTYBELL_EVENT\" \"$DUTYBELL_TASK\" >> ran.txt; "
+      "echo noise; echo noise >&2; sleep 5");
+  Start({}, env);
+  ASSERT_TRUE(term.WaitForText("Hit a key to continue."));
+  term.Type("x");
+  ASSERT_TRUE(term.WaitForText("<SPACE> = Acknowledge"));
+  const int elapsed = ElapsedShown(GridRow(15));
+  ASSERT_TRUE(term.WaitFor([&] { return ElapsedShown(GridRow(15)) >= elapsed + 2; }, 4000))
+      << "the run waited for the command";
+  EXPECT_FALSE(term.Children().empty());  // still sleeping, beside the timer
+  EXPECT_TRUE(term.WaitFor([&] { return term.Children().empty(); }, 8000)) << "not collected";
+  EXPECT_EQ(TempDir::Read(files.Path("ran.txt")), "alarm|Tea $(touch pwned)\n");
+  EXPECT_FALSE(std::ifstream(files.Path("pwned")).good());
+  EXPECT_EQ(term.ScreenText().find("noise"), std::string::npos);
+  EXPECT_EQ(QuitRun(), 0);
+}
+
+// A machine with no sound card, or an audio library that cannot start: the bell where a sound
+// cannot play, and not a word of the audio stack on the user's standard error.
+TEST_F(EndToEndTest, WithoutASoundCardTheErrorStreamStaysEmpty) {
+  files.Write("tasks.ini", "Due|127|0|0|n|n|n\r\n");
+  for (const std::string driver : {"alsa", "no-such-driver"}) {
+    Terminal t;
+    std::vector<std::string> env = kFixedDate;
+    env.pop_back();  // sound on
+    env.push_back("SDL_AUDIODRIVER=" + driver);
+    env.push_back("AUDIODEV=hw:99");
+    t.Start({"/bin/sh", "-c", std::string("exec ") + DUTYBELL_BINARY + " 2> errors.txt"}, env,
+            files.Path(""));
+    ASSERT_TRUE(t.WaitForText("Hit a key to continue.")) << driver;
+    t.Type("x");
+    ASSERT_TRUE(t.WaitForText("<SPACE> = Acknowledge")) << driver;
+    if (driver != "alsa") {
+      EXPECT_TRUE(t.WaitFor([&] { return t.bells >= 2; }, 4000)) << driver;
+    } else {
+      t.WaitFor([] { return false; }, 2500);
+    }
+    t.Type(" ");
+    ASSERT_TRUE(t.WaitForText("Hit a key to continue.")) << driver;
+    t.Type("k");
+    EXPECT_EQ(t.Finish(), 0) << driver;
+    EXPECT_EQ(TempDir::Read(files.Path("errors.txt")), "") << driver;
   }
 }
 

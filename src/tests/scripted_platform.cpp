@@ -31,10 +31,18 @@ ScriptedPlatform::Snapshot ScriptedPlatform::Capture() const {
 
 std::vector<unsigned> ScriptedPlatform::Tones() const {
   std::vector<unsigned> tones;
-  for (const Sound& s : sounds) {
-    if (s.kind == SoundKind::kTone) tones.push_back(s.value);
+  for (const Sound& sound : sounds) {
+    for (const ToneStep& step : sound.tones) tones.push_back(step.hertz);
   }
   return tones;
+}
+
+std::vector<ScriptedPlatform::ProgressShown> ScriptedPlatform::ProgressChanges() const {
+  std::vector<ProgressShown> changes;
+  for (const ProgressShown& shown : progress) {
+    if (changes.empty() || !(changes.back() == shown)) changes.push_back(shown);
+  }
+  return changes;
 }
 
 void ScriptedPlatform::Write(std::string_view bytes) {

@@ -20,19 +20,27 @@ struct ProgramEnded {
 };
 
 /// A platform for tests: an emulated screen, a clock the test sets, scripted keys, a record of
-/// tones, delays and titles, and real files.
+/// sounds, announcements, progress and titles, and real files.
 class ScriptedPlatform : public Platform {
  public:
   struct Key {
     int64_t at;  // the second at which it arrives
     int code;
   };
-  enum class SoundKind { kTone, kNoTone, kDelay };
   struct Sound {
-    SoundKind kind;
-    unsigned value;
+    std::vector<ToneStep> tones;
     int64_t at;
-    bool operator==(const Sound& o) const { return kind == o.kind && value == o.value; }
+  };
+  struct Announcement {
+    std::string taskName;
+    int64_t at;
+  };
+  struct ProgressShown {
+    Progress state;
+    int percent;
+    bool operator==(const ProgressShown& o) const {
+      return state == o.state && percent == o.percent;
+    }
   };
   struct Snapshot {
     int64_t at;
@@ -51,6 +59,8 @@ class ScriptedPlatform : public Platform {
   std::vector<Snapshot> waits;
   /// The tone frequencies sounded so far, in order.
   std::vector<unsigned> Tones() const;
+  /// The progress shown, each change once.
+  std::vector<ProgressShown> ProgressChanges() const;
 
   TextScreen screen;
   std::string output;                   // every byte written, in order
@@ -68,6 +78,8 @@ class ScriptedPlatform : public Platform {
   long readFailsAfter = -1;  // >= 0: reading a file fails after that many bytes
   std::deque<Key> keys;
   std::vector<Sound> sounds;
+  std::vector<Announcement> announcements;
+  std::vector<ProgressShown> progress;  // every call, repeats included
   std::vector<std::string> titles;
   int64_t idleLimit = 400000;  // a run that goes on longer than this is a broken script
   int idleCount = 0;
@@ -90,9 +102,15 @@ class ScriptedPlatform : public Platform {
   uint8_t CurrentSecond() override;
   uint8_t DayOfWeek() override { return dayOfWeek; }
   void IdleUntilKeyOrNextSecond() override;
-  void Tone(unsigned hertz) override { sounds.push_back({SoundKind::kTone, hertz, now}); }
-  void NoTone() override { sounds.push_back({SoundKind::kNoTone, 0, now}); }
-  void Delay(unsigned ms) override { sounds.push_back({SoundKind::kDelay, ms, now}); }
+  void PlayTones(std::span<const ToneStep> tones) override {
+    sounds.push_back({{tones.begin(), tones.end()}, now});
+  }
+  void AnnounceTimeUp(std::string_view taskName) override {
+    announcements.push_back({std::string(taskName), now});
+  }
+  void ShowProgress(Progress state, uint8_t percent) override {
+    progress.push_back({state, percent});
+  }
   FileCheck CheckFile(std::string_view name, FileUse use) override;
   std::unique_ptr<ByteSource> OpenForReading(std::string_view name, std::string* error) override;
   bool AppendToTextFile(std::string_view name, std::string_view bytes, std::string* error,

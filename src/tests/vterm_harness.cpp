@@ -1,5 +1,6 @@
 #include "tests/vterm_harness.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -122,6 +123,13 @@ void Terminal::Start(const std::vector<std::string>& args, const std::vector<std
     unsetenv("LC_CTYPE");
     unsetenv("NO_COLOR");
     unsetenv("DUTYBELL_SOUND");
+    // What the terminal outside says of itself, and the alarm's channels, as a test sets them.
+    for (const char* name :
+         {"TMUX", "STY", "TERM_PROGRAM", "TERM_PROGRAM_VERSION", "LC_TERMINAL", "KITTY_WINDOW_ID",
+          "WT_SESSION", "VTE_VERSION", "KONSOLE_VERSION", "ConEmuPID", "DUTYBELL_NOTIFY",
+          "DUTYBELL_PROGRESS", "DUTYBELL_ON_ALARM"}) {
+      unsetenv(name);
+    }
     for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
@@ -228,6 +236,37 @@ int Terminal::Threads() const {
     if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
   }
   return -1;
+}
+
+std::vector<Terminal::Child> Terminal::Children() const {
+  std::vector<Child> children;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return children;
+  while (dirent* entry = readdir(proc)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    // A process may end while it is read: plain reads, which just fail then.
+    const int fd = open((std::string("/proc/") + entry->d_name + "/stat").c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    char buffer[512];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (n <= 0) continue;
+    const std::string stat(buffer, static_cast<std::size_t>(n));
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 2));
+    char state = '?';
+    long parent = 0;
+    fields >> state >> parent;
+    if (parent == Pid()) children.push_back({static_cast<pid_t>(std::stol(entry->d_name)), state});
+  }
+  closedir(proc);
+  return children;
+}
+
+std::string Terminal::Maps() const {
+  std::ifstream in("/proc/" + std::to_string(Pid()) + "/maps");
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 int ElapsedShown(const std::string& gridRow) {

@@ -35,6 +35,14 @@ class Terminal {
   long CpuMs() const;
   /// The number of threads the process runs.
   int Threads() const;
+  /// The process's children, each with its state letter (Z for one not collected).
+  struct Child {
+    pid_t pid;
+    char state;
+  };
+  std::vector<Child> Children() const;
+  /// What the process has mapped, as /proc shows it.
+  std::string Maps() const;
   void Type(const std::string& bytes);
   void Signal(int sig);
   void Resize(int cols, int rows);

@@ -121,3 +121,29 @@ TEST(WinePipeTest, AnAppendFromAPipe) {
 
 }  // namespace
 }  // namespace dutybell
+
+namespace dutybell {
+namespace {
+
+// The user's command through cmd /c, once per time-up, with the task's name in its environment;
+// the run goes on beside it.
+TEST_F(WineTest, TheUsersCommandRunsOncePerTimeUp) {
+  files.Write("tasks.ini", "Tea|127|0|0|n|n|n\r\n");
+  std::vector<std::string> env = kWine;
+  env.push_back("DUTYBELL_ON_ALARM=echo %DUTYBELL_EVENT% %DUTYBELL_TASK%>>ran.txt");
+  term.Start({DUTYBELL_WINE, DUTYBELL_WINDOWS_BINARY, "tasks.ini"}, env, files.Path(""));
+  ASSERT_TRUE(WaitToShow("Hit a key to continue.")) << term.ScreenText();
+  term.Type("x");
+  ASSERT_TRUE(WaitToShow("Acknowledge")) << term.ScreenText();
+  EXPECT_TRUE(term.WaitFor([&] { return !TempDir::Read(files.Path("ran.txt")).empty(); }, 20000))
+      << term.ScreenText();
+  term.WaitFor([] { return false; }, 3000);  // more alarm seconds: no second run
+  EXPECT_EQ(TempDir::Read(files.Path("ran.txt")), "alarm Tea\r\n");
+  term.Type(" ");
+  term.WaitFor([] { return false; }, 1500);  // the wait after the run
+  term.Type("k");
+  EXPECT_EQ(term.Finish(20000), 0);
+}
+
+}  // namespace
+}  // namespace dutybell

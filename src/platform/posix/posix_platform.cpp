@@ -40,6 +40,9 @@ volatile sig_atomic_t gResumed = 0;
 volatile sig_atomic_t gSuspended = 0;  // the terminal was given back for a stop
 std::atomic<int> gInterrupts{0};       // lock-free, so a signal handler may count
 
+// What clears the tab's progress, once progress has been shown.
+const char* volatile gProgressClear = nullptr;
+
 void WriteRaw(const char* text) {
   if (gOutFd < 0) return;
   std::size_t left = std::strlen(text);
@@ -63,6 +66,7 @@ void Wake() {
 
 // Async-signal-safe: only write() and tcsetattr().
 void RestoreTerminal() {
+  if (gProgressClear != nullptr) WriteRaw(gProgressClear);
   if (gTouchedTerminal) WriteRaw(TerminalScreen::kResetLook);
   if (gOnAlternateScreen) WriteRaw(TerminalScreen::kLeaveGrid);
   if (gRawSet) tcsetattr(gInFd, TCSAFLUSH, &gSavedTermios);
@@ -106,6 +110,8 @@ void OnResize(int) {
   gResized = 1;
   Wake();
 }
+
+void OnChild(int) { Wake(); }
 
 void OnInterrupt(int) {
   ++gInterrupts;
@@ -224,9 +230,11 @@ PosixPlatform::PosixPlatform(int argc, char** argv)
   Handle(SIGINT, OnInterrupt);
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);  // a file-size limit fails the write instead of ending the program
+  StartAlarmChannels();
 }
 
 PosixPlatform::~PosixPlatform() {
+  ShowProgress(Progress::kCleared, 0);
   Flush();
   speaker_.Close();
   RestoreTerminal();
@@ -320,9 +328,12 @@ void PosixPlatform::TakeBytes(const char* bytes, std::size_t size) {
 }
 
 bool PosixPlatform::PumpInput(int timeoutMs, int alsoFd) {
-  pollfd fds[3];
+  pollfd fds[4];
   int count = 0;
   if (gWakeRead >= 0) fds[count++] = {gWakeRead, POLLIN, 0};
+  const int statusAt = count;
+  const int statusFd = speaker_.StatusFd();
+  if (statusFd >= 0) fds[count++] = {statusFd, POLLIN, 0};
   const int inputAt = count;
   if (!inputEnded_) fds[count++] = {STDIN_FILENO, POLLIN, 0};
   const int alsoAt = count;
@@ -332,6 +343,10 @@ bool PosixPlatform::PumpInput(int timeoutMs, int alsoFd) {
   if (closeIn >= 0 && (timeoutMs < 0 || closeIn < timeoutMs)) timeoutMs = closeIn;
   int ready = poll(fds, static_cast<nfds_t>(count), timeoutMs);
   speaker_.CloseWhenQuiet(MonotonicMs());
+  if (ready > 0 && statusFd >= 0 && (fds[statusAt].revents & (POLLIN | POLLHUP | POLLERR))) {
+    speaker_.TakeStatus();
+  }
+  ReapChildren();
   if (ready > 0 && gWakeRead >= 0 && (fds[0].revents & POLLIN)) {
     char drain[64];
     while (read(gWakeRead, drain, sizeof drain) > 0) {
@@ -408,14 +423,6 @@ uint8_t PosixPlatform::CurrentSecond() {
 
 uint8_t PosixPlatform::DayOfWeek() { return static_cast<uint8_t>(LocalNow().tm_wday); }
 
-void PosixPlatform::Delay(unsigned milliseconds) {
-  Flush();
-  timespec wait = {static_cast<time_t>(milliseconds / 1000),
-                   static_cast<long>(milliseconds % 1000) * 1000000L};
-  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
-  }
-}
-
 FileCheck PosixPlatform::CheckFile(std::string_view name, FileUse use) {
   return CheckPortFile(name, use);
 }
@@ -451,14 +458,51 @@ std::string PosixPlatform::OutputFailure() {
 }
 
 std::unique_ptr<Platform> MakePlatform(int argc, char** argv) {
+  if (IsSoundHelper(argc, argv)) RunSoundHelper();
   return std::make_unique<PosixPlatform>(argc, argv);
 }
 
 void PosixPlatform::EndProgram(int code) {
+  ShowProgress(Progress::kCleared, 0);
   Flush();
   speaker_.Close();
   RestoreTerminal();
   std::exit(code);
+}
+
+}  // namespace dutybell
+
+namespace dutybell {
+
+void PosixPlatform::StartAlarmChannels() {
+  utf8_ = Utf8Locale();
+  attention_ = ChooseAttention([](const char* name) { return std::getenv(name); });
+  progressClear_ = ProgressSequence(Progress::kCleared, 0, attention_.multiplexer);
+  struct sigaction action = {};
+  action.sa_handler = OnChild;
+  sigemptyset(&action.sa_mask);
+  // Restarted: an ended helper or command must not fail a read or a write on its way.
+  action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+  sigaction(SIGCHLD, &action, nullptr);
+}
+
+void PosixPlatform::ShowProgress(Progress state, uint8_t percent) {
+  if (!attention_.progress || !outIsTty_) return;
+  const int shown = static_cast<int>(state) * 1000 + percent;
+  if (state == Progress::kCleared && gProgressClear == nullptr) return;  // nothing to clear
+  if (shown == shownProgress_) return;
+  shownProgress_ = shown;
+  SendToTerminal(ProgressSequence(state, percent, attention_.multiplexer));
+  // From now on every way out clears it, a signal's included.
+  gProgressClear = state == Progress::kCleared ? nullptr : progressClear_.c_str();
+}
+
+void PosixPlatform::AnnounceTimeUp(std::string_view taskName) {
+  if (outIsTty_) {
+    SendToTerminal(
+        NotificationSequence(attention_.notify, taskName, utf8_, attention_.multiplexer));
+  }
+  RunAlarmCommand(taskName);
 }
 
 }  // namespace dutybell

@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/speaker.h"
+#include "platform/terminal/attention.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal_screen.h"
 
@@ -40,9 +41,9 @@ class PosixPlatform : public Platform {
   uint8_t CurrentSecond() override;
   uint8_t DayOfWeek() override;
   void IdleUntilKeyOrNextSecond() override;
-  void Tone(unsigned hertz) override { speaker_.Tone(hertz); }
-  void NoTone() override { speaker_.NoTone(); }
-  void Delay(unsigned milliseconds) override;
+  void PlayTones(std::span<const ToneStep> tones) override { speaker_.Play(tones); }
+  void AnnounceTimeUp(std::string_view taskName) override;
+  void ShowProgress(Progress state, uint8_t percent) override;
   FileCheck CheckFile(std::string_view name, FileUse use) override;
   std::unique_ptr<ByteSource> OpenForReading(std::string_view name, std::string* error) override;
   bool AppendToTextFile(std::string_view name, std::string_view bytes, std::string* error,
@@ -68,6 +69,15 @@ class PosixPlatform : public Platform {
   /// The terminal's size for the renderer (80 x 25 when it cannot be asked).
   void ReadWindowSize();
 
+  /// How the alarm reaches the person, from the environment; the children are collected.
+  void StartAlarmChannels();
+  /// A sequence for the terminal itself (a notification, the progress), never for a stream.
+  void SendToTerminal(std::string_view sequence);
+  /// Starts DUTYBELL_ON_ALARM beside the timer, for the task whose time came up.
+  void RunAlarmCommand(std::string_view taskName);
+  /// Collects the children that have ended (the sound helper, the user's commands).
+  void ReapChildren();
+
   std::string commandLine_;
   int outFd_ = 1;
   bool outIsTty_ = false;
@@ -81,6 +91,10 @@ class PosixPlatform : public Platform {
   bool inputEnded_ = false;
   std::function<void()> onInterrupt_;
   Speaker speaker_;
+  Attention attention_;
+  bool utf8_ = false;
+  int shownProgress_ = -1;  // the state and percent last sent, as state * 1000 + percent
+  std::string progressClear_;
 };
 
 }  // namespace dutybell

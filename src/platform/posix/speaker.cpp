@@ -4,15 +4,24 @@
 #include <SDL.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <time.h>
 #include <unistd.h>
+#ifdef __APPLE__
+#include <mach-o/dyld.h>
+#endif
 
+#include <cerrno>
 #include <cstring>
+#include <vector>
+
+extern char** environ;
 
 namespace dutybell {
 
-// The few calls of the audio library the speaker makes. The library is loaded when the first
-// tone is due, so a run that never sounds, the usage text and a check start without it.
+// The few calls of the audio library the helper makes.
 struct SdlAudio {
   decltype(&::SDL_InitSubSystem) InitSubSystem;
   decltype(&::SDL_QuitSubSystem) QuitSubSystem;
@@ -20,12 +29,19 @@ struct SdlAudio {
   decltype(&::SDL_LogSetOutputFunction) LogSetOutputFunction;
   decltype(&::SDL_OpenAudioDevice) OpenAudioDevice;
   decltype(&::SDL_PauseAudioDevice) PauseAudioDevice;
+  decltype(&::SDL_QueueAudio) QueueAudio;
+  decltype(&::SDL_GetQueuedAudioSize) GetQueuedAudioSize;
   decltype(&::SDL_CloseAudioDevice) CloseAudioDevice;
 };
 
 namespace {
 
 constexpr int16_t kAmplitude = 5000;  // a square wave is loud: well below full scale
+constexpr const char* kHelperName = "dutybell-sound";
+constexpr int kStatusFd = 3;  // the helper's end of the word pipe
+// A sound as the pipe carries it: the tone count, then hertz and milliseconds, 16 bits each.
+constexpr std::size_t kRecordSize = 1 + 4 * Speaker::kMaxSteps;
+constexpr int kHelperQuietMs = 3500;  // the helper's own end, should the program be stopped
 
 void DiscardSdlLog(void*, int, SDL_LogPriority, const char*) {}
 
@@ -41,94 +57,230 @@ bool Bind(void* library, const char* name, Fn* fn) {
   return *fn != nullptr;
 }
 
-/// The library's calls, or null when it cannot be loaded; tried once.
 const SdlAudio* LoadSdl() {
   static SdlAudio api;
-  static const bool loaded = [] {
-    void* library = nullptr;
-    for (const char* name : {"libSDL2-2.0.so.0", "libSDL2-2.0.0.dylib", "libSDL2.so"}) {
-      library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-      if (library != nullptr) break;
-    }
-    // Never closed: the library may keep threads of its own until the process ends.
-    return library != nullptr && Bind(library, "SDL_InitSubSystem", &api.InitSubSystem) &&
-           Bind(library, "SDL_QuitSubSystem", &api.QuitSubSystem) &&
-           Bind(library, "SDL_SetHint", &api.SetHint) &&
-           Bind(library, "SDL_LogSetOutputFunction", &api.LogSetOutputFunction) &&
-           Bind(library, "SDL_OpenAudioDevice", &api.OpenAudioDevice) &&
-           Bind(library, "SDL_PauseAudioDevice", &api.PauseAudioDevice) &&
-           Bind(library, "SDL_CloseAudioDevice", &api.CloseAudioDevice);
-  }();
+  void* library = nullptr;
+  for (const char* name : {"libSDL2-2.0.so.0", "libSDL2-2.0.0.dylib", "libSDL2.so"}) {
+    library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    if (library != nullptr) break;
+  }
+  const bool loaded = library != nullptr &&
+                      Bind(library, "SDL_InitSubSystem", &api.InitSubSystem) &&
+                      Bind(library, "SDL_QuitSubSystem", &api.QuitSubSystem) &&
+                      Bind(library, "SDL_SetHint", &api.SetHint) &&
+                      Bind(library, "SDL_LogSetOutputFunction", &api.LogSetOutputFunction) &&
+                      Bind(library, "SDL_OpenAudioDevice", &api.OpenAudioDevice) &&
+                      Bind(library, "SDL_PauseAudioDevice", &api.PauseAudioDevice) &&
+                      Bind(library, "SDL_QueueAudio", &api.QueueAudio) &&
+                      Bind(library, "SDL_GetQueuedAudioSize", &api.GetQueuedAudioSize) &&
+                      Bind(library, "SDL_CloseAudioDevice", &api.CloseAudioDevice);
   return loaded ? &api : nullptr;
 }
 
-/// Keeps what audio back ends print while they open or close a device off the user's
-/// terminal; standard error is itself again as soon as the call is done.
-class QuietStderr {
- public:
-  QuietStderr() {
-    if (!isatty(STDERR_FILENO)) return;
-    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null < 0) return;
-    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    dup2(null, STDERR_FILENO);
-    close(null);
-  }
-  ~QuietStderr() {
-    if (saved_ < 0) return;
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-  }
-  QuietStderr(const QuietStderr&) = delete;
-  QuietStderr& operator=(const QuietStderr&) = delete;
+// The program's own file, to start again as the helper.
+bool OwnExecutable(std::vector<char>* path) {
+#ifdef __APPLE__
+  uint32_t size = 0;
+  _NSGetExecutablePath(nullptr, &size);
+  path->assign(size + 1, '\0');
+  return _NSGetExecutablePath(path->data(), &size) == 0;
+#else
+  const char kSelf[] = "/proc/self/exe";
+  path->assign(kSelf, kSelf + sizeof kSelf);
+  return access(kSelf, X_OK) == 0;
+#endif
+}
 
- private:
-  int saved_ = -1;
-};
+bool ReadFully(int fd, uint8_t* buffer, std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    ssize_t n = read(fd, buffer + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// One sound's samples: square waves, the phase running on across a change of tone.
+void Synthesize(const uint8_t* record, std::vector<int16_t>* samples) {
+  samples->clear();
+  double phase = 0;
+  const int steps = record[0] > Speaker::kMaxSteps ? Speaker::kMaxSteps : record[0];
+  for (int s = 0; s < steps; ++s) {
+    const uint8_t* step = record + 1 + 4 * s;
+    const unsigned hertz = step[0] | (step[1] << 8);
+    const unsigned ms = step[2] | (step[3] << 8);
+    const std::size_t count = static_cast<std::size_t>(Speaker::kSampleRate) * ms / 1000;
+    const double advance = static_cast<double>(hertz) / Speaker::kSampleRate;
+    for (std::size_t i = 0; i < count; ++i) {
+      samples->push_back(hertz == 0    ? 0
+                         : phase < 0.5 ? kAmplitude
+                                       : static_cast<int16_t>(-kAmplitude));
+      phase += advance;
+      if (phase >= 1.0) phase -= 1.0;
+    }
+  }
+}
 
 }  // namespace
+
+bool IsSoundHelper(int argc, char** argv) {
+  return argc == 1 && argv[0] != nullptr && std::strcmp(argv[0], kHelperName) == 0;
+}
+
+void RunSoundHelper() {
+  fcntl(kStatusFd, F_SETFD, FD_CLOEXEC);  // nothing the audio stack starts inherits it
+  const SdlAudio* sdl = LoadSdl();
+  SDL_AudioDeviceID device = 0;
+  if (sdl != nullptr) {
+    sdl->LogSetOutputFunction(DiscardSdlLog, nullptr);
+    sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl->SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Dutybell");
+    if (sdl->InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      SDL_AudioSpec want = {};
+      want.freq = Speaker::kSampleRate;
+      want.format = AUDIO_S16SYS;
+      want.channels = 1;
+      want.samples = 256;  // about 5 ms: a tone of 33 ms keeps its length
+      device = sdl->OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    }
+  }
+  const char word = device != 0 ? '1' : '0';
+  ssize_t ignored = write(kStatusFd, &word, 1);
+  (void)ignored;
+  if (device == 0) _exit(1);
+  sdl->PauseAudioDevice(device, 0);
+  std::vector<int16_t> samples;
+  uint8_t record[kRecordSize];
+  for (;;) {
+    pollfd feed = {STDIN_FILENO, POLLIN, 0};
+    const int ready = poll(&feed, 1, kHelperQuietMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || !ReadFully(STDIN_FILENO, record, sizeof record)) break;
+    // Sounds that came while the device was busy are not piled up behind it.
+    if (sdl->GetQueuedAudioSize(device) > Speaker::kSampleRate / 2) continue;
+    Synthesize(record, &samples);
+    sdl->QueueAudio(device, samples.data(), static_cast<Uint32>(samples.size() * 2));
+  }
+  // Play out what is queued, then give the device back.
+  const int64_t until = MonotonicMs() + 1000;
+  while (sdl->GetQueuedAudioSize(device) > 0 && MonotonicMs() < until) {
+    timespec wait = {0, 10 * 1000000L};
+    nanosleep(&wait, nullptr);
+  }
+  timespec wait = {0, 30 * 1000000L};  // the device's own buffer
+  nanosleep(&wait, nullptr);
+  sdl->CloseAudioDevice(device);
+  sdl->QuitSubSystem(SDL_INIT_AUDIO);
+  _exit(0);
+}
 
 Speaker::Speaker(SoundMode mode, std::function<void()> ringBell)
     : mode_(mode), ringBell_(std::move(ringBell)) {}
 
 Speaker::~Speaker() { Close(); }
 
-bool Speaker::Open() {
-  if (device_ != 0) return true;
-  if (failed_) return false;
-  sdl_ = LoadSdl();
-  if (sdl_ != nullptr) {
-    QuietStderr quiet;
-    sdl_->LogSetOutputFunction(DiscardSdlLog, nullptr);
-    sdl_->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    sdl_->SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Dutybell");
-    if (sdl_->InitSubSystem(SDL_INIT_AUDIO) == 0) {
-      SDL_AudioSpec want = {};
-      want.freq = kSampleRate;
-      want.format = AUDIO_S16SYS;
-      want.channels = 1;
-      want.samples = 256;  // about 5 ms: a tone of 33 ms keeps its length
-      want.callback = &Speaker::Fill;
-      want.userdata = this;
-      SDL_AudioSpec got;
-      device_ = sdl_->OpenAudioDevice(nullptr, 0, &want, &got, 0);
-      if (device_ != 0) {
-        sdl_->PauseAudioDevice(device_, 0);
-        return true;
-      }
-      sdl_->QuitSubSystem(SDL_INIT_AUDIO);
-    }
+bool Speaker::Start() {
+  std::vector<char> path;
+  if (!OwnExecutable(&path)) return false;
+  int feed[2];
+  int status[2];
+  if (pipe(feed) != 0) return false;
+  if (pipe(status) != 0) {
+    close(feed[0]);
+    close(feed[1]);
+    return false;
   }
-  failed_ = true;  // the bell from now on
-  return false;
+  for (int fd : {feed[0], feed[1], status[0], status[1]}) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  fcntl(feed[1], F_SETFL, O_NONBLOCK);  // a helper that stalls never stalls the timer
+  fcntl(status[0], F_SETFL, O_NONBLOCK);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, feed[0], STDIN_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, status[1], kStatusFd);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  char name[] = "dutybell-sound";
+  char* argv[] = {name, nullptr};
+  pid_t pid = -1;
+  const int failed = posix_spawn(&pid, path.data(), &actions, &attributes, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(feed[0]);
+  close(status[1]);
+  if (failed != 0) {
+    close(feed[1]);
+    close(status[0]);
+    return false;
+  }
+  helper_ = pid;
+  heard_ = false;
+  feedFd_ = feed[1];
+  if (statusFd_ >= 0) close(statusFd_);
+  statusFd_ = status[0];
+  return true;
 }
 
-void Speaker::Close() {
-  if (device_ == 0) return;
-  QuietStderr quiet;
-  sdl_->CloseAudioDevice(device_);
-  device_ = 0;
-  sdl_->QuitSubSystem(SDL_INIT_AUDIO);
+bool Speaker::Send(std::span<const ToneStep> tones) {
+  uint8_t record[kRecordSize] = {};
+  const std::size_t steps = tones.size() > kMaxSteps ? kMaxSteps : tones.size();
+  record[0] = static_cast<uint8_t>(steps);
+  for (std::size_t s = 0; s < steps; ++s) {
+    uint8_t* step = record + 1 + 4 * s;
+    step[0] = static_cast<uint8_t>(tones[s].hertz);
+    step[1] = static_cast<uint8_t>(tones[s].hertz >> 8);
+    step[2] = static_cast<uint8_t>(tones[s].milliseconds);
+    step[3] = static_cast<uint8_t>(tones[s].milliseconds >> 8);
+  }
+  // Smaller than PIPE_BUF: written whole or not at all.
+  ssize_t n = write(feedFd_, record, sizeof record);
+  return n == static_cast<ssize_t>(sizeof record) || (n < 0 && errno == EAGAIN);
+}
+
+void Speaker::Play(std::span<const ToneStep> tones) {
+  if (mode_ == SoundMode::kOff) return;
+  unsigned length = 0;
+  for (const ToneStep& step : tones) length += step.milliseconds;
+  bool handed = false;
+  if (mode_ == SoundMode::kAuto && !failed_) {
+    if (feedFd_ < 0 && !Start()) failed_ = true;
+    if (!failed_) {
+      handed = Send(tones);
+      // A helper that ended on its own (the program was stopped meanwhile): a new one.
+      if (!handed) {
+        Close();
+        handed = Start() && Send(tones);
+      }
+      if (!handed) failed_ = true;
+    }
+  }
+  if (!handed && ringBell_) ringBell_();
+  quiet_.Sounding();
+  quiet_.Quiet(MonotonicMs() + length);
+}
+
+void Speaker::TakeStatus() {
+  char word = 0;
+  const ssize_t n = read(statusFd_, &word, 1);
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+  if (n == 1 && word == '1') {
+    heard_ = true;
+    return;
+  }
+  close(statusFd_);
+  statusFd_ = -1;
+  Close();
+  if (n == 0 && heard_) return;  // a helper that played and ended
+  // No device (or a helper that could not even say so): this alarm and the next ring the bell.
+  failed_ = true;
+  if (ringBell_) ringBell_();
 }
 
 void Speaker::CloseWhenQuiet(int64_t nowMs) {
@@ -136,42 +288,17 @@ void Speaker::CloseWhenQuiet(int64_t nowMs) {
 }
 
 int Speaker::MsUntilQuietClose(int64_t nowMs) const {
-  return quiet_.MsUntilClose(device_ != 0, nowMs);
+  return quiet_.MsUntilClose(feedFd_ >= 0, nowMs);
 }
 
-void Speaker::Tone(unsigned hertz) {
-  if (mode_ == SoundMode::kOff) return;
-  if (mode_ == SoundMode::kAuto && Open()) {
-    frequency_.store(hertz);
-  } else if (!quiet_.IsSounding() && ringBell_) {
-    ringBell_();  // one bell for each run of tones, that is once per alarm
-  }
-  quiet_.Sounding();
+void Speaker::Close() {
+  if (feedFd_ < 0) return;
+  close(feedFd_);
+  feedFd_ = -1;
 }
 
-void Speaker::NoTone() {
-  frequency_.store(0);
-  quiet_.Quiet(MonotonicMs());
-}
-
-void Speaker::Fill(void* self, uint8_t* stream, int length) {
-  Speaker* speaker = static_cast<Speaker*>(self);
-  int16_t* samples = reinterpret_cast<int16_t*>(stream);
-  const int count = length / 2;
-  const unsigned hertz = speaker->frequency_.load();
-  if (hertz == 0) {
-    std::memset(stream, 0, static_cast<size_t>(length));
-    speaker->phase_ = 0;
-    return;
-  }
-  const double step = static_cast<double>(hertz) / kSampleRate;
-  double phase = speaker->phase_;
-  for (int i = 0; i < count; ++i) {
-    samples[i] = phase < 0.5 ? kAmplitude : static_cast<int16_t>(-kAmplitude);
-    phase += step;
-    if (phase >= 1.0) phase -= 1.0;
-  }
-  speaker->phase_ = phase;
+void Speaker::Reaped(pid_t pid) {
+  if (pid == helper_) helper_ = -1;
 }
 
 }  // namespace dutybell

@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/port_files.h"
 #include "platform/terminal/terminal_screen.h"
+#include "platform/windows/windows_alarm.h"
 #include "platform/windows/windows_speaker.h"
 #include "platform/windows/windows_text.h"
 
@@ -33,6 +34,7 @@ bool gOutModeSaved = false;
 bool gInModeSaved = false;
 std::atomic<bool> gOnGrid{false};
 std::atomic<bool> gTouched{false};
+std::atomic<bool> gProgressShown{false};
 std::atomic<int> gInterrupts{0};
 
 void WriteConsoleText(const char* text) {
@@ -42,6 +44,7 @@ void WriteConsoleText(const char* text) {
 }
 
 void RestoreConsole() {
+  if (gProgressShown) WriteConsoleText(ProgressClearSequence());
   if (gTouched) WriteConsoleText(TerminalScreen::kResetLook);
   if (gOnGrid) WriteConsoleText(TerminalScreen::kLeaveGrid);
   if (gOutModeSaved) SetConsoleMode(gConsoleOut, gSavedOutMode);
@@ -206,11 +209,23 @@ class WindowsPlatform : public Platform {
     }
   }
 
-  void Tone(unsigned hertz) override { speaker_.Tone(hertz); }
-  void NoTone() override { speaker_.NoTone(); }
-  void Delay(unsigned milliseconds) override {
+  void PlayTones(std::span<const ToneStep> tones) override { speaker_.Play(tones); }
+  void AnnounceTimeUp(std::string_view taskName) override {
+    FlashConsoleWindow();
+    StartAlarmCommand(taskName);
+  }
+  void ShowProgress(Progress state, uint8_t percent) override {
+    // A virtual-terminal sequence, so only where that mode took.
+    DWORD mode = 0;
+    if (!consoleIsTerminal_ || !GetConsoleMode(console_, &mode) ||
+        !(mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+      return;
+    }
+    const std::string sequence = ConsoleProgressSequence(state, percent);
+    if (sequence.empty()) return;
     Flush();
-    Sleep(milliseconds);
+    WriteConsoleText(sequence.c_str());
+    gProgressShown = state != Progress::kCleared;
   }
 
   FileCheck CheckFile(std::string_view name, FileUse use) override {

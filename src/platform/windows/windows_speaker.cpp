@@ -40,32 +40,34 @@ void WindowsSpeaker::Stop() {
   header_ = {};
 }
 
-void WindowsSpeaker::Tone(unsigned hertz) {
+void WindowsSpeaker::Play(std::span<const ToneStep> tones) {
   if (mode_ == SoundMode::kOff) return;
-  if (mode_ == SoundMode::kAuto && hertz > 0 && Open()) {
-    Stop();
-    // A second of the wave; the alarm's tones are a thirtieth of that, ended by the next.
-    samples_.assign(kSampleRate, 0);
-    const double step = static_cast<double>(hertz) / kSampleRate;
-    double phase = 0;
-    for (int16_t& sample : samples_) {
-      sample = phase < 0.5 ? kAmplitude : static_cast<int16_t>(-kAmplitude);
-      phase += step;
-      if (phase >= 1.0) phase -= 1.0;
+  unsigned length = 0;
+  for (const ToneStep& step : tones) length += step.milliseconds;
+  if (mode_ == SoundMode::kAuto && Open()) {
+    Stop();  // the last sound has long played out
+    samples_.clear();
+    double phase = 0;  // running on across a change of tone
+    for (const ToneStep& step : tones) {
+      const std::size_t count = static_cast<std::size_t>(kSampleRate) * step.milliseconds / 1000;
+      const double advance = static_cast<double>(step.hertz) / kSampleRate;
+      for (std::size_t i = 0; i < count; ++i) {
+        samples_.push_back(step.hertz == 0 ? 0
+                           : phase < 0.5   ? kAmplitude
+                                           : static_cast<int16_t>(-kAmplitude));
+        phase += advance;
+        if (phase >= 1.0) phase -= 1.0;
+      }
     }
     header_.lpData = reinterpret_cast<LPSTR>(samples_.data());
     header_.dwBufferLength = static_cast<DWORD>(samples_.size() * sizeof(int16_t));
     waveOutPrepareHeader(device_, &header_, sizeof header_);
-    waveOutWrite(device_, &header_, sizeof header_);
-  } else if (!quiet_.IsSounding() && ringBell_) {
-    ringBell_();  // one bell for each run of tones, that is once per alarm
+    waveOutWrite(device_, &header_, sizeof header_);  // returns at once; the device plays it
+  } else if (ringBell_) {
+    ringBell_();
   }
   quiet_.Sounding();
-}
-
-void WindowsSpeaker::NoTone() {
-  Stop();
-  quiet_.Quiet(static_cast<int64_t>(GetTickCount64()));
+  quiet_.Quiet(static_cast<int64_t>(GetTickCount64()) + length);
 }
 
 int WindowsSpeaker::MsUntilQuietClose(int64_t nowMs) const {

@@ -7,16 +7,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
+#include "platform/platform.h"
 #include "platform/sound_policy.h"
 
 namespace dutybell {
 
-/// The wave-out device driven as a PC speaker: each tone plays a square wave until the next
-/// tone or NoTone. The device opens on the first tone and closes after the alarm has been quiet
-/// for a while. Without a device, or in bell mode (DUTYBELL_SOUND as on POSIX), each run of
-/// tones rings the terminal bell once.
+/// The wave-out device playing the alarm: each sound is one buffer of square waves, handed to
+/// the device, which plays it while the timer goes on. The device opens for the first sound
+/// and closes after the alarm has been quiet for a while. Without a device, or in bell mode
+/// (DUTYBELL_SOUND as on POSIX), each sound rings the terminal bell.
 class WindowsSpeaker {
  public:
   WindowsSpeaker(SoundMode mode, std::function<void()> ringBell);
@@ -24,8 +26,7 @@ class WindowsSpeaker {
   WindowsSpeaker(const WindowsSpeaker&) = delete;
   WindowsSpeaker& operator=(const WindowsSpeaker&) = delete;
 
-  void Tone(unsigned hertz);
-  void NoTone();
+  void Play(std::span<const ToneStep> tones);
   /// Milliseconds from now until the quiet device is closed, or -1.
   int MsUntilQuietClose(int64_t nowMs) const;
   void CloseWhenQuiet(int64_t nowMs);

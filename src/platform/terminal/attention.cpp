@@ -1,0 +1,149 @@
+#include "platform/terminal/attention.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/cp437.h"
+
+namespace dutybell {
+namespace {
+
+bool Is(const char* value, const char* wanted) {
+  return value != nullptr && std::strcmp(value, wanted) == 0;
+}
+
+bool StartsWith(const char* value, const char* prefix) {
+  return value != nullptr && std::strncmp(value, prefix, std::strlen(prefix)) == 0;
+}
+
+bool Set(const char* value) { return value != nullptr && *value != '\0'; }
+
+// Major and minor of a version text such as "1.2.3"; 0.0 when it does not read as one.
+bool VersionAtLeast(const char* version, long major, long minor) {
+  if (version == nullptr) return false;
+  char* end = nullptr;
+  const long gotMajor = std::strtol(version, &end, 10);
+  long gotMinor = 0;
+  if (end != nullptr && *end == '.') gotMinor = std::strtol(end + 1, nullptr, 10);
+  return gotMajor > major || (gotMajor == major && gotMinor >= minor);
+}
+
+// What the terminal is known to do, from what it puts in the environment of its shells. A
+// terminal not named here gets neither sequence: one that does not parse an OSC it does not
+// know could print it as text.
+Attention KnownTerminal(const EnvironmentLookup& environment, bool inMultiplexer) {
+  // Inside a multiplexer TERM_PROGRAM and TERM name the multiplexer; what the terminal
+  // outside set is still inherited.
+  const char* program = inMultiplexer ? nullptr : environment("TERM_PROGRAM");
+  const char* term = inMultiplexer ? nullptr : environment("TERM");
+  const char* version = environment("TERM_PROGRAM_VERSION");
+  Attention known;
+  if (Is(program, "iTerm.app") || Is(environment("LC_TERMINAL"), "iTerm2")) {
+    known.notify = NotifyForm::kOsc9;  // any OSC 9 text is a notification there: no progress
+  } else if (Set(environment("KITTY_WINDOW_ID")) || Is(term, "xterm-kitty")) {
+    known.notify = NotifyForm::kOsc99;
+  } else if (Is(program, "ghostty")) {
+    known.notify = NotifyForm::kOsc777;
+    known.progress = VersionAtLeast(version, 1, 2);  // before 1.2, OSC 9;4 was a notification
+  } else if (Is(program, "WezTerm") || StartsWith(term, "foot") ||
+             Set(environment("VTE_VERSION"))) {
+    // WezTerm shows OSC 9 text as a notification too, so no progress there; VTE shows it where
+    // the desktop's build carries the notification patch and ignores it elsewhere.
+    known.notify = NotifyForm::kOsc777;
+  } else if (Set(environment("WT_SESSION")) || Set(environment("ConEmuPID")) ||
+             Set(environment("KONSOLE_VERSION")) || Is(program, "mintty")) {
+    // Windows Terminal, ConEmu (whose other OSC 9 texts are commands, one a modal message
+    // box, so no notification), Konsole, mintty.
+    known.progress = true;
+  }
+  return known;
+}
+
+// ST, the string terminator; inside GNU screen's passthrough, which ends at the first ST, the
+// inner sequence ends with the other terminator xterm defined for OSC.
+const char* Terminator(Multiplexer multiplexer) {
+  return multiplexer == Multiplexer::kScreen ? "\x07" : "\x1b\\";
+}
+
+std::string Wrapped(const std::string& sequence, Multiplexer multiplexer) {
+  switch (multiplexer) {
+    case Multiplexer::kNone:
+      return sequence;
+    case Multiplexer::kTmux: {
+      // tmux's passthrough: a DCS for tmux, every ESC inside doubled.
+      std::string out = "\x1bPtmux;";
+      for (char c : sequence) {
+        if (c == '\x1b') out.push_back('\x1b');
+        out.push_back(c);
+      }
+      return out + "\x1b\\";
+    }
+    case Multiplexer::kScreen:
+      return "\x1bP" + sequence + "\x1b\\";  // GNU screen passes a DCS's text through
+  }
+  return sequence;
+}
+
+}  // namespace
+
+Attention ChooseAttention(const EnvironmentLookup& environment) {
+  Attention chosen;
+  if (Set(environment("TMUX"))) {
+    chosen.multiplexer = Multiplexer::kTmux;
+  } else if (Set(environment("STY"))) {
+    chosen.multiplexer = Multiplexer::kScreen;
+  }
+  const Attention known = KnownTerminal(environment, chosen.multiplexer != Multiplexer::kNone);
+  const char* notify = environment("DUTYBELL_NOTIFY");
+  if (Is(notify, "off")) {
+    chosen.notify = NotifyForm::kOff;
+  } else if (Is(notify, "osc777")) {
+    chosen.notify = NotifyForm::kOsc777;
+  } else if (Is(notify, "osc9")) {
+    chosen.notify = NotifyForm::kOsc9;
+  } else if (Is(notify, "osc99")) {
+    chosen.notify = NotifyForm::kOsc99;
+  } else {
+    chosen.notify = known.notify;
+  }
+  const char* progress = environment("DUTYBELL_PROGRESS");
+  chosen.progress = Is(progress, "on") || (!Is(progress, "off") && known.progress);
+  return chosen;
+}
+
+std::string NotificationSequence(NotifyForm form, std::string_view taskName, bool utf8,
+                                 Multiplexer multiplexer) {
+  if (form == NotifyForm::kOff) return "";
+  std::string name;
+  for (char c : taskName) {
+    // In OSC 777 a semicolon would cut the body short.
+    if (c == ';' && form == NotifyForm::kOsc777) c = ',';
+    AppendGlyph(static_cast<uint8_t>(c), utf8, &name);  // never a control
+  }
+  const std::string upText = std::string(utf8 ? " \xe2\x80\x94 " : " - ") + "time is up";
+  std::string sequence;
+  switch (form) {
+    case NotifyForm::kOsc777:  // urxvt's notify, as VTE, foot, WezTerm and Ghostty take it
+      sequence = "\x1b]777;notify;Dutybell;" + name + upText;
+      break;
+    case NotifyForm::kOsc9:  // iTerm2's notification
+      sequence = "\x1b]9;Dutybell: " + name + upText;
+      break;
+    case NotifyForm::kOsc99:  // kitty's, a title alone
+      sequence = "\x1b]99;;Dutybell: " + name + upText;
+      break;
+    case NotifyForm::kOff:
+      break;
+  }
+  return Wrapped(sequence + Terminator(multiplexer), multiplexer);
+}
+
+std::string ProgressSequence(Progress state, uint8_t percent, Multiplexer multiplexer) {
+  std::string sequence = "\x1b]9;4;";  // ConEmu's progress, as Windows Terminal shows it
+  sequence += std::to_string(static_cast<int>(state));
+  sequence += ';';
+  sequence += std::to_string(static_cast<int>(percent));
+  return Wrapped(sequence + Terminator(multiplexer), multiplexer);
+}
+
+}  // namespace dutybell

@@ -1,0 +1,72 @@
+#include "platform/windows/windows_alarm.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/terminal/attention.h"
+
+namespace dutybell {
+namespace {
+
+const Attention& Chosen() {
+  static const Attention chosen =
+      ChooseAttention([](const char* name) -> const char* { return std::getenv(name); });
+  return chosen;
+}
+
+}  // namespace
+
+void FlashConsoleWindow() {
+  HWND window = GetConsoleWindow();
+  if (window == nullptr) return;
+  FLASHWINFO flash = {};
+  flash.cbSize = sizeof flash;
+  flash.hwnd = window;
+  flash.dwFlags = FLASHW_TRAY | FLASHW_TIMERNOFG;
+  FlashWindowEx(&flash);
+}
+
+void StartAlarmCommand(std::string_view taskName) {
+  const wchar_t* command = _wgetenv(L"DUTYBELL_ON_ALARM");
+  if (command == nullptr || *command == L'\0') return;
+  // The task's name reaches the command in its environment, never in its text.
+  std::wstring task;
+  for (char c : taskName) {
+    const char32_t point = Cp437ToUnicode(static_cast<uint8_t>(c));
+    if (point >= 0x10000) continue;  // code page 437 holds none
+    task.push_back(static_cast<wchar_t>(point));
+  }
+  SetEnvironmentVariableW(L"DUTYBELL_EVENT", L"alarm");
+  SetEnvironmentVariableW(L"DUTYBELL_TASK", task.c_str());
+  std::wstring line = L"cmd.exe /c ";
+  line += command;
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  // No console of its own and no handle of the timer's: its output never reaches the grid.
+  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
+                     CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup,
+                     &process)) {
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);  // never waited for; nothing is left behind
+  }
+}
+
+std::string ConsoleProgressSequence(Progress state, uint8_t percent) {
+  static int shown = -1;
+  if (!Chosen().progress) return "";
+  const int now = static_cast<int>(state) * 1000 + percent;
+  if (now == shown || (state == Progress::kCleared && shown < 0)) return "";
+  shown = now;
+  return ProgressSequence(state, percent, Chosen().multiplexer);
+}
+
+const char* ProgressClearSequence() {
+  static const std::string clear = ProgressSequence(Progress::kCleared, 0, Multiplexer::kNone);
+  return clear.c_str();
+}
+
+}  // namespace dutybell
