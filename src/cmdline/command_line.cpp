@@ -1,8 +1,10 @@
 #include "cmdline/command_line.h"
 
 #include "cmdline/append_task.h"
+#include "cmdline/week_view.h"
 #include "console/console.h"
 #include "platform/platform.h"
+#include "taskfile/task_file_place.h"
 #include "tasks/exit_codes.h"
 #include "tasks/task_table.h"
 
@@ -101,7 +103,11 @@ String255 PlainParam(int16_t n) {
 
 void ChooseTaskFileName() {
   String255 name = PlainParam(1);
-  if (!name.Empty()) TaskFileName = name;
+  if (!name.Empty()) {
+    TaskFileName = name;
+  } else {
+    UseConfigFolderUnlessHere();
+  }
 }
 
 namespace {
@@ -131,6 +137,7 @@ void ProcessUnixSwitches() {
     WriteUsage();
     EndProgram(kExitFinished);
   }
+  if (ParamGiven("--week")) ShowWeek();
   if (ParamGiven("--version")) {
     Host().SetStream(Stream::kOutput);
     WriteLine("dutybell " DUTYBELL_VERSION);

@@ -36,6 +36,19 @@ struct FileCheck {
 /// dialogue use), or the standard output and error streams, which may be redirected.
 enum class Stream : uint8_t { kConsole, kOutput, kErrors };
 
+/// The program's own folders for the user, where the system keeps each kind.
+enum class UserFolder : uint8_t { kConfiguration, kState };
+
+/// A local date and time of day.
+struct LocalTime {
+  int year = 0;
+  int month = 0;  // 1 to 12
+  int day = 0;    // 1 to 31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
 /// ReadKey's result when standard input has ended.
 inline constexpr int kEndOfInput = -1;
 
@@ -110,6 +123,27 @@ class Platform {
   /// another program holds the lock.
   virtual bool AppendToTextFile(std::string_view name, std::string_view bytes, std::string* error,
                                 const std::function<void()>& waiting) = 0;
+
+  // The user's folders, the journal, the date.
+  /// The environment variable's value as UTF-8, or "" when it is not set.
+  virtual std::string EnvironmentValue(std::string_view name) = 0;
+  /// The program's folder of that kind for this user (its place named by the system's usual
+  /// variables, or below the home folder); "" when the system names none.
+  virtual std::string UserFolderPath(UserFolder folder) = 0;
+  /// Appends `records` to the named file under its lock, in one write, `header` first when the
+  /// file is new or empty; the file and its missing folders are made first. On failure the file
+  /// is left as it was and `error` says why.
+  virtual bool AppendRecords(std::string_view name, std::string_view header,
+                             std::string_view records, std::string* error) = 0;
+  virtual LocalTime LocalDateTime() = 0;
+
+  // Ending on request (SIGTERM, SIGHUP, the console's window closed).
+  /// While held, a request to end only marks itself: EndRequested gives true, the wait for a
+  /// key or the next second returns, and the next EndProgram ends the program as the request
+  /// would have (by the signal itself on POSIX). Not held (the start), a request ends the
+  /// program at once.
+  virtual void HoldEndRequests(bool hold) = 0;
+  virtual bool EndRequested() = 0;
 
   // Process.
   /// The parameters after the program's name, as one text.

@@ -28,6 +28,8 @@ void ClockTick() {
   LastSecond = CurrentSecond();
   ++ElapsedSeconds;
   TaskRecord& task = TaskTable[CurrentTask];
+  // Its time was up before this second and the user has not dealt with it yet, paused or not.
+  if (task.SecondsLeft <= 0 && TaskCount > 0) ++task.LateSeconds;
   if (task.SecondsLeft > 0 && !task.Paused) {
     --task.SecondsLeft;
     ++task.SecondsWorked;

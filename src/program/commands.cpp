@@ -50,16 +50,21 @@ void ApplyCommand(Command command) {
     case Command::CmdSkip:
       if (task.CanSkip) {
         task.Done = true;
+        task.Skipped = true;
         MoveToFirstOpenTaskUnlessAllDone();
       }
       break;
     case Command::CmdDefer:
-      if (task.CanDefer) DeferCurrentTask();
+      if (task.CanDefer) {
+        task.Deferred = true;
+        DeferCurrentTask();
+      }
       break;
     case Command::CmdExtend:
       if (ExtensionAvailable(task) && !ExtensionExhausted(task)) {
         task.SecondsLeft += MinutesToSeconds(1);
         ++task.ExtraMinutes;
+        task.LateSeconds = 0;  // its time runs again: lateness counts from when it is up again
       }
       break;
     case Command::CmdAcknowledge:

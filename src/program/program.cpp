@@ -1,5 +1,7 @@
 #include "program/program.h"
 
+#include <string>
+
 #include "cmdline/append_task.h"
 #include "cmdline/command_line.h"
 #include "console/console.h"
@@ -8,6 +10,7 @@
 #include "program/commands.h"
 #include "screen/final_report.h"
 #include "screen/timer_screen.h"
+#include "taskfile/journal.h"
 #include "taskfile/task_file.h"
 #include "tasks/task_table.h"
 
@@ -19,6 +22,7 @@ void ResetProgramState() {
   ResetConsole();
   ResetTimerScreen();
   ResetTaskEntry();
+  ResetJournal();
 }
 
 bool MainLoopPass() {
@@ -32,7 +36,7 @@ bool MainLoopPass() {
 void RunMainLoop() {
   for (;;) {
     const bool tookCommand = MainLoopPass();
-    if (QuitRequested) break;
+    if (QuitRequested || Host().EndRequested()) break;
     if (tookCommand) {
       // The key's whole effect belongs in the frame it makes: the panels now, and the action
       // bar in the pass that follows at once, as a loop that never waits would give it.
@@ -55,6 +59,12 @@ void FinishRun() {
   ShowFinalReport();
 }
 
+void ReportJournalFailure(const std::string& failure) {
+  if (failure.empty()) return;
+  Host().SetStream(Stream::kErrors);
+  WriteLine(failure);
+}
+
 int RunProgram() {
   ResetProgramState();
   StartConsole();
@@ -64,8 +74,19 @@ int RunProgram() {
   if (CheckOnly) return kExitFinished;
   ClearVideoMemory();
   InterruptMeaning = InterruptKey::kActsAsEscape;
+  NoteRunStart();
+  // From here on a SIGTERM or SIGHUP waits until what the run counted is in the journal.
+  Host().HoldEndRequests(true);
   RunMainLoop();
+  const std::string journalFailure = AppendRunToJournal();
+  Host().HoldEndRequests(false);
+  if (Host().EndRequested()) {
+    RestoreTextMode();
+    ReportJournalFailure(journalFailure);
+    EndProgram(kExitFinished);  // as the request ends it
+  }
   FinishRun();
+  ReportJournalFailure(journalFailure);
   return kExitFinished;
 }
 

@@ -1,6 +1,7 @@
 #ifndef DUTYBELL_PROGRAM_PROGRAM_H_
 #define DUTYBELL_PROGRAM_PROGRAM_H_
 
+#include <string>
 #include <string_view>
 
 #include "tasks/exit_codes.h"
@@ -17,6 +18,9 @@ bool MainLoopPass();
 void RunMainLoop();
 /// "Hit a key to continue." on row 24, the key wait, the restored mode and the final report.
 void FinishRun();
+
+/// The journal's failure, when there was one, as a line on the error stream.
+void ReportJournalFailure(const std::string& failure);
 
 /// Puts every global of the program back to its start-up value (for tests).
 void ResetProgramState();

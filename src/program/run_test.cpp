@@ -28,12 +28,15 @@ class RunTest : public ScriptedTest {
       }
     };
   }
+  /// The lines written to the output stream: the final report.
   std::vector<std::string> ReportRows() const {
     std::vector<std::string> rows;
-    for (int r = 1; r <= 5; ++r) {
-      std::string row = Row(r);
-      row.erase(row.find_last_not_of(' ') + 1);
-      rows.push_back(row);
+    const std::string& out = platform.streamed[static_cast<int>(Stream::kOutput)];
+    for (std::size_t at = 0; at < out.size();) {
+      const std::size_t end = out.find("\r\n", at);
+      rows.push_back(out.substr(at, end - at));
+      if (end == std::string::npos) break;
+      at = end + 2;
     }
     return rows;
   }
@@ -97,10 +100,18 @@ TEST_F(RunTest, TwoTasksFromTheFirstTickToTheFinalReport) {
 
   // The final report in the restored mode, from the top-left cell.
   EXPECT_EQ(platform.screen.Mode(), 3);
-  EXPECT_EQ(ReportRows(),
-            (std::vector<std::string>{"Statistics:", "Total time elapsed: 00:01:05",
-                                      "Time spent on tasks: 00:01:03", "Time \"wasted\": 00:00:02",
-                                      "All tasks were completed!"}));
+  // Each task of the day first, then the statistics, the report's last lines.
+  EXPECT_EQ(ReportRows(), (std::vector<std::string>{
+                              "Tasks:",
+                              "One  00:01:00  1 min  acknowledged 00:00:02 late",
+                              "Two  00:00:03  1 min  skipped",
+                              "Statistics:",
+                              "Total time elapsed: 00:01:05",
+                              "Time spent on tasks: 00:01:03",
+                              "Time \"wasted\": 00:00:02",
+                              "All tasks were completed!",
+                          }));
+  EXPECT_EQ(Row(1), Padded("Tasks:", 80));
 }
 
 TEST_F(RunTest, PauseBlinksTheActionBarAndSilencesTheAlarm) {
@@ -124,7 +135,8 @@ TEST_F(RunTest, PauseBlinksTheActionBarAndSilencesTheAlarm) {
   // Worked: ticks 1 to 3 and 7 to 63; the alarm sounded at 64 to 70, then the pause silenced it.
   EXPECT_EQ(TaskTable[0].SecondsWorked, 60);
   EXPECT_EQ(platform.Tones().size(), 3u * 7);
-  EXPECT_EQ(Row(5), "Not all tasks were completed!" + std::string(51, ' '));
+  EXPECT_EQ(ReportRows()[1], "Paused  00:01:00  1 min  open when the run ended");
+  EXPECT_EQ(ReportRows().back(), "Not all tasks were completed!");
 }
 
 // The frame a key makes shows all of its effect: the next task in the panel and its keys in
@@ -163,7 +175,16 @@ TEST_F(RunTest, EscapeWithTasksOpenAndKeysTypedBeforeTheFinalWait) {
   EXPECT_EQ(RunOn("A|127|5|5|n|n|n\r\nB|127|5|5|n|n|n\r\n"), 0);
   EXPECT_EQ(ElapsedSeconds, 3);
   EXPECT_EQ(platform.now, 9);
-  EXPECT_EQ(ReportRows()[4], "Not all tasks were completed!");
+  EXPECT_EQ(ReportRows(), (std::vector<std::string>{
+                              "Tasks:",
+                              "A  00:00:03  5 min  open when the run ended",
+                              "B  00:00:00  5 min  open when the run ended",
+                              "Statistics:",
+                              "Total time elapsed: 00:00:03",
+                              "Time spent on tasks: 00:00:03",
+                              "Time \"wasted\": 00:00:00",
+                              "Not all tasks were completed!",
+                          }));
 }
 
 TEST_F(RunTest, CtrlCInTheRunQuitsAsEscapeAndBeforeItEndsTheProgram) {
@@ -171,7 +192,7 @@ TEST_F(RunTest, CtrlCInTheRunQuitsAsEscapeAndBeforeItEndsTheProgram) {
   platform.AddKey(4, 3);
   platform.AddKey(5, 3);  // at the final wait Ctrl-C is just the key
   EXPECT_EQ(RunOn("A|127|5|5|n|n|n\r\n"), 0);
-  EXPECT_EQ(ReportRows()[4], "Not all tasks were completed!");
+  EXPECT_EQ(ReportRows().back(), "Not all tasks were completed!");
 }
 
 TEST_F(RunTest, CtrlCAtTheSummaryEndsTheProgram) {
@@ -189,7 +210,10 @@ TEST_F(RunTest, SkippedTasksAndAcknowledgedOnesAllDone) {
   EXPECT_EQ(RunOn("A|127|0|1|n|n|y\r\nB|127|3|3|n|y|n\r\n"), 0);
   EXPECT_EQ(TaskTable[0].ExtraMinutes, 1);
   EXPECT_TRUE(TaskTable[0].Done && TaskTable[1].Done);
-  EXPECT_EQ(ReportRows()[4], "All tasks were completed!");
+  EXPECT_EQ(ReportRows()[1],
+            "A  00:01:00  0-1 min  acknowledged 00:00:01 late, extended by 1 minute");
+  EXPECT_EQ(ReportRows()[2], "B  00:00:01  3 min    skipped");
+  EXPECT_EQ(ReportRows().back(), "All tasks were completed!");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "platform/platform.h"
 #include "taskfile/line_reader.h"
+#include "taskfile/task_file_place.h"
 #include "taskfile/task_summary.h"
 #include "taskfile/text_encoding.h"
 #include "text/text_utils.h"
@@ -14,6 +15,11 @@ namespace dutybell {
 namespace {
 
 bool IsYes(std::string_view field) { return UpperCase(field) == "Y"; }
+
+std::string ConfigFolderHintLine() {
+  const std::string hint = ConfigFolderHint();
+  return hint.empty() ? hint : "\r\n" + hint;
+}
 
 void WriteLeftOutNote(uint32_t leftOut) {
   if (leftOut == 0) return;
@@ -112,7 +118,7 @@ void RequireTaskFile(FileUse use) {
       FatalError(file +
                  " not found!\r\nTo start one, copy the example (" DUTYBELL_EXAMPLE_TASKS
                  ") or create an empty file, then add tasks with: dutybell /a " +
-                 TaskFileName.ToString());
+                 TaskFileName.ToString() + ConfigFolderHintLine());
     case FileCheck::Status::kUnusable:
       FatalError(file + (use == FileUse::kRead ? " cannot be read: " : " cannot be written: ") +
                  check.reason);

@@ -55,6 +55,15 @@ bool AllTasksDone() {
   return true;
 }
 
+TaskOutcome OutcomeOf(uint8_t slot) {
+  const TaskRecord& task = TaskTable[slot];
+  if (task.Done) {
+    if (task.Skipped) return TaskOutcome::kSkipped;
+    return task.LateSeconds > 0 ? TaskOutcome::kLate : TaskOutcome::kDone;
+  }
+  return task.Deferred && slot != CurrentTask ? TaskOutcome::kDeferred : TaskOutcome::kOpen;
+}
+
 int32_t TotalSecondsWorked() {
   int32_t worked = 0;
   for (int i = 0; i < TaskCount && i < kTaskSlots; ++i) worked += TaskTable[i].SecondsWorked;

@@ -23,6 +23,19 @@ struct TaskRecord {
   int32_t SecondsLeft = 0;
   int32_t SecondsWorked = 0;
   ShortString<199> Comment;
+  // How the run went with it, for the report and the journal.
+  bool Skipped = false;     // Done by Skip rather than acknowledged
+  bool Deferred = false;    // Defer moved on from it at least once
+  int32_t LateSeconds = 0;  // ticks counted while it was current with its time up
+};
+
+/// What became of a task by the end of the run.
+enum class TaskOutcome : uint8_t {
+  kDone,  // acknowledged before its alarm sounded
+  kLate,  // acknowledged after LateSeconds of alarm (or pause) with its time up
+  kSkipped,
+  kDeferred,  // deferred and not reached again before the run ended
+  kOpen,      // open when the run ended
 };
 
 inline constexpr int kTaskSlots = 32;
@@ -67,6 +80,8 @@ int32_t MinutesToSeconds(uint16_t minutes);
 int16_t FirstOpenTask();
 /// True when every loaded task is done, and for an empty table.
 bool AllTasksDone();
+/// What became of the task in `slot` (a loaded one), as the run stands now.
+TaskOutcome OutcomeOf(uint8_t slot);
 /// The SecondsWorked of every loaded task, done or not.
 int32_t TotalSecondsWorked();
 

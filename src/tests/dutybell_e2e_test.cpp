@@ -130,9 +130,10 @@ TEST_F(EndToEndTest, ARunFromTheSummaryToTheFinalReport) {
   EXPECT_EQ(term.Finish(), 0);
   EXPECT_FALSE(term.altScreen);
   EXPECT_TRUE(term.cursorVisible);
-  EXPECT_EQ(Trim(term.Row(1)), "Statistics:");
-  EXPECT_EQ(Trim(term.Row(2)).rfind("Total time elapsed: 00:00:", 0), 0u);
-  EXPECT_EQ(Trim(term.Row(5)), "All tasks were completed!");
+  EXPECT_EQ(Trim(term.Row(1)), "Tasks:");
+  EXPECT_EQ(Trim(term.Row(4)), "Statistics:");
+  EXPECT_EQ(Trim(term.Row(5)).rfind("Total time elapsed: 00:00:", 0), 0u);
+  EXPECT_EQ(Trim(term.Row(8)), "All tasks were completed!");
 }
 
 TEST_F(EndToEndTest, CheckUsageAndAMissingFile) {
@@ -337,7 +338,7 @@ TEST_F(EndToEndTest, CtrlCInTheRunGivesTheFinalReport) {
   ASSERT_TRUE(term.WaitFor([&] { return AtFinalWait(); }));
   term.Type("\x03");  // at the final wait, Ctrl-C is the key
   EXPECT_EQ(term.Finish(), 0);
-  EXPECT_EQ(Trim(term.Row(5)), "Not all tasks were completed!");
+  EXPECT_EQ(Trim(term.Row(7)), "Not all tasks were completed!");
 }
 
 TEST_F(EndToEndTest, SigtermGivesTheTerminalBack) {

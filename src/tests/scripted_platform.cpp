@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/port_files.h"
+#include "platform/user_files.h"
 #include "program/program.h"
 
 namespace dutybell {
@@ -117,6 +118,25 @@ std::unique_ptr<ByteSource> ScriptedPlatform::OpenForReading(std::string_view na
 bool ScriptedPlatform::AppendToTextFile(std::string_view name, std::string_view bytes,
                                         std::string* error, const std::function<void()>& waiting) {
   return AppendToPortFile(name, bytes, error, waiting);
+}
+
+std::string ScriptedPlatform::EnvironmentValue(std::string_view name) {
+  const auto found = environment.find(std::string(name));
+  return found == environment.end() ? "" : found->second;
+}
+
+bool ScriptedPlatform::AppendRecords(std::string_view name, std::string_view header,
+                                     std::string_view records, std::string* error) {
+  return AppendRecordsToPortFile(name, header, records, error);
+}
+
+LocalTime ScriptedPlatform::LocalDateTime() {
+  LocalTime time = startTime;
+  const int64_t second = (time.hour * 60 + time.minute) * 60 + time.second + startSecond + now;
+  time.hour = static_cast<int>(second / 3600 % 24);
+  time.minute = static_cast<int>(second / 60 % 60);
+  time.second = static_cast<int>(second % 60);
+  return time;
 }
 
 int RunScripted(ScriptedPlatform& platform) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,13 @@ class ScriptedPlatform : public Platform {
   std::vector<Announcement> announcements;
   std::vector<ProgressShown> progress;  // every call, repeats included
   std::vector<std::string> titles;
+  /// The environment the program sees; the journal is off unless a test turns it on.
+  std::map<std::string, std::string> environment = {{"DUTYBELL_JOURNAL", "off"}};
+  std::string configFolder;  // "" as where the system names none
+  std::string stateFolder;
+  LocalTime startTime = {2026, 12, 23, 10, 0, 0};  // the Wednesday; `now` runs on from it
+  bool endsHeld = false;
+  bool endRequested = false;   // as a SIGTERM would mark it
   int64_t idleLimit = 400000;  // a run that goes on longer than this is a broken script
   int idleCount = 0;
 
@@ -115,6 +123,15 @@ class ScriptedPlatform : public Platform {
   std::unique_ptr<ByteSource> OpenForReading(std::string_view name, std::string* error) override;
   bool AppendToTextFile(std::string_view name, std::string_view bytes, std::string* error,
                         const std::function<void()>& waiting) override;
+  std::string EnvironmentValue(std::string_view name) override;
+  std::string UserFolderPath(UserFolder folder) override {
+    return folder == UserFolder::kConfiguration ? configFolder : stateFolder;
+  }
+  bool AppendRecords(std::string_view name, std::string_view header, std::string_view records,
+                     std::string* error) override;
+  LocalTime LocalDateTime() override;
+  void HoldEndRequests(bool hold) override { endsHeld = hold; }
+  bool EndRequested() override { return endRequested; }
   std::string_view CommandLine() const override { return commandLine; }
   std::string OutputFailure() override { return ""; }
   [[noreturn]] void EndProgram(int code) override { throw ProgramEnded{code}; }

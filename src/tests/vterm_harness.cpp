@@ -130,6 +130,11 @@ void Terminal::Start(const std::vector<std::string>& args, const std::vector<std
           "DUTYBELL_PROGRESS", "DUTYBELL_ON_ALARM"}) {
       unsetenv(name);
     }
+    // The user's folders inside the test's own, so that no run touches the real home.
+    unsetenv("DUTYBELL_JOURNAL");
+    const std::string own = cwd.empty() || cwd.back() != '/' ? cwd : cwd.substr(0, cwd.size() - 1);
+    setenv("XDG_CONFIG_HOME", (own + "/.config").c_str(), 1);
+    setenv("XDG_STATE_HOME", (own + "/.state").c_str(), 1);
     for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);

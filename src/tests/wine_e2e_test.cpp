@@ -38,10 +38,12 @@ bool Shows(const Terminal& term, const std::string& text) {
 
 class WineTest : public ::testing::Test {
  protected:
-  void Start(const std::vector<std::string>& args) {
+  void Start(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
     std::vector<std::string> argv = {DUTYBELL_WINE, DUTYBELL_WINDOWS_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
-    term.Start(argv, kWine, files.Path(""));
+    std::vector<std::string> all = kWine;
+    all.insert(all.end(), env.begin(), env.end());
+    term.Start(argv, all, files.Path(""));
   }
   bool WaitToShow(const std::string& text, int ms = 20000) {
     return term.WaitFor([&] { return Shows(term, text); }, ms);
@@ -95,6 +97,25 @@ TEST_F(WineTest, ARunFromTheSummaryToTheFinalReport) {
   EXPECT_FALSE(term.altScreen);
   EXPECT_TRUE(term.cursorVisible);
   EXPECT_TRUE(Shows(term, "Not all tasks were completed!")) << term.ScreenText();
+}
+
+// The journal through the Windows file calls: made with its folder, its header, the run's line.
+TEST_F(WineTest, TheRunInTheJournal) {
+  files.Write("tasks.ini", "Alpha|127|5|6|y|y|n\r\n");
+  Start({"tasks.ini"}, {"DUTYBELL_JOURNAL=Z:" + files.Path("state/journal.tsv")});
+  ASSERT_TRUE(WaitToShow("Alpha: 5min-6max.")) << term.ScreenText();
+  term.Type("x");
+  ASSERT_TRUE(WaitToShow("Statistics:")) << term.ScreenText();
+  term.Type("\x03");
+  term.WaitFor([] { return false; }, 1500);
+  term.Type("k");
+  EXPECT_EQ(term.Finish(20000), 0);
+  EXPECT_TRUE(Shows(term, "open when the run ended")) << term.ScreenText();
+  const std::string journal = TempDir::Read(files.Path("state/journal.tsv"));
+  EXPECT_EQ(journal.rfind("# date\tstarted\ttask\t", 0), 0u) << journal;
+  const std::size_t line = journal.find('\n') + 1;
+  EXPECT_NE(journal.find("\tAlpha\t", line), std::string::npos) << journal;
+  EXPECT_EQ(journal.substr(journal.size() - 12), "\t5\t6\topen\t0\n") << journal;
 }
 
 // Answers piped in, no console input: the file holds the task, byte for byte.

@@ -18,6 +18,7 @@
 #include "platform/cp437.h"
 #include "platform/key_codes.h"
 #include "platform/posix/posix_files.h"
+#include "platform/user_files.h"
 
 namespace dutybell {
 namespace {
@@ -38,6 +39,8 @@ volatile sig_atomic_t gTouchedTerminal = 0;  // colours, cursor or title were ch
 volatile sig_atomic_t gResized = 0;
 volatile sig_atomic_t gResumed = 0;
 volatile sig_atomic_t gSuspended = 0;  // the terminal was given back for a stop
+volatile sig_atomic_t gHoldEnd = 0;    // SIGTERM and SIGHUP wait for the program
+volatile sig_atomic_t gEndSignal = 0;  // the one that came while they waited
 std::atomic<int> gInterrupts{0};       // lock-free, so a signal handler may count
 
 // What clears the tab's progress, once progress has been shown.
@@ -85,6 +88,17 @@ void OnFatalSignal(int sig) {
   RestoreTerminal();
   signal(sig, SIG_DFL);
   raise(sig);
+}
+
+// While the run counts, what it counted is kept first: the main loop notices the request at
+// once and ends the program from there, as the signal would. A second one does not wait.
+void OnEndSignal(int sig) {
+  if (gHoldEnd && gEndSignal == 0) {
+    gEndSignal = sig;
+    Wake();
+    return;
+  }
+  OnFatalSignal(sig);
 }
 
 void OnStop(int) {
@@ -216,8 +230,8 @@ PosixPlatform::PosixPlatform(int argc, char** argv)
     gRawTermios.c_cc[VTIME] = 0;
     gRawSet = tcsetattr(gInFd, TCSAFLUSH, &gRawTermios) == 0;
   }
-  Handle(SIGTERM, OnFatalSignal);
-  Handle(SIGHUP, OnFatalSignal);
+  Handle(SIGTERM, OnEndSignal);
+  Handle(SIGHUP, OnEndSignal);
   Handle(SIGQUIT, OnFatalSignal);
   Handle(SIGSEGV, OnFatalSignal);
   Handle(SIGBUS, OnFatalSignal);
@@ -411,7 +425,7 @@ void PosixPlatform::IdleUntilKeyOrNextSecond() {
     int escape = EscapeTimeout();
     if (escape >= 0 && escape < timeout) timeout = escape;
     PumpInput(timeout);
-    if (decoder_.Pending()) return;
+    if (decoder_.Pending() || gEndSignal != 0) return;
     if (gResized || gResumed) Flush();
   }
 }
@@ -452,6 +466,27 @@ bool PosixPlatform::AppendToTextFile(std::string_view name, std::string_view byt
   });
 }
 
+std::string PosixPlatform::EnvironmentValue(std::string_view name) {
+  return PortEnvironmentValue(name);
+}
+
+std::string PosixPlatform::UserFolderPath(UserFolder folder) { return PortUserFolderPath(folder); }
+
+bool PosixPlatform::AppendRecords(std::string_view name, std::string_view header,
+                                  std::string_view records, std::string* error) {
+  return AppendRecordsToPortFile(name, header, records, error);
+}
+
+LocalTime PosixPlatform::LocalDateTime() {
+  const tm now = LocalNow();
+  return {now.tm_year + 1900, now.tm_mon + 1, now.tm_mday,
+          now.tm_hour,        now.tm_min,     now.tm_sec > 59 ? 59 : now.tm_sec};
+}
+
+void PosixPlatform::HoldEndRequests(bool hold) { gHoldEnd = hold; }
+
+bool PosixPlatform::EndRequested() { return gEndSignal != 0; }
+
 std::string PosixPlatform::OutputFailure() {
   Flush();
   return outputError_ == 0 ? "" : std::strerror(outputError_);
@@ -467,6 +502,10 @@ void PosixPlatform::EndProgram(int code) {
   Flush();
   speaker_.Close();
   RestoreTerminal();
+  if (gEndSignal != 0) {
+    signal(gEndSignal, SIG_DFL);  // ended as the request would have ended it
+    raise(gEndSignal);
+  }
   std::exit(code);
 }
 

@@ -48,6 +48,13 @@ class PosixPlatform : public Platform {
   std::unique_ptr<ByteSource> OpenForReading(std::string_view name, std::string* error) override;
   bool AppendToTextFile(std::string_view name, std::string_view bytes, std::string* error,
                         const std::function<void()>& waiting) override;
+  std::string EnvironmentValue(std::string_view name) override;
+  std::string UserFolderPath(UserFolder folder) override;
+  bool AppendRecords(std::string_view name, std::string_view header, std::string_view records,
+                     std::string* error) override;
+  LocalTime LocalDateTime() override;
+  void HoldEndRequests(bool hold) override;
+  bool EndRequested() override;
   std::string_view CommandLine() const override { return commandLine_; }
   std::string OutputFailure() override;
   [[noreturn]] void EndProgram(int code) override;

@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/port_files.h"
 #include "platform/terminal/terminal_screen.h"
+#include "platform/user_files.h"
 #include "platform/windows/windows_alarm.h"
 #include "platform/windows/windows_speaker.h"
 #include "platform/windows/windows_text.h"
@@ -36,6 +37,9 @@ std::atomic<bool> gOnGrid{false};
 std::atomic<bool> gTouched{false};
 std::atomic<bool> gProgressShown{false};
 std::atomic<int> gInterrupts{0};
+std::atomic<bool> gHoldEnd{false};  // closing the window waits for the program
+std::atomic<DWORD> gEndExit{0};     // the exit code the request ends with, once it came
+HANDLE gEndEvent = nullptr;         // set when it came, to wake the waits
 
 void WriteConsoleText(const char* text) {
   if (gConsoleOut == INVALID_HANDLE_VALUE) return;
@@ -64,6 +68,12 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
       RestoreConsole();
       ExitProcess(128 + 2);
     default:
+      if (gHoldEnd && gEndExit.exchange(128 + 1) == 0) {
+        // While the run counts, the main thread keeps what it counted and ends the program;
+        // this thread waits for that, within the time the system gives it.
+        SetEvent(gEndEvent);
+        Sleep(INFINITE);
+      }
       RestoreConsole();
       ExitProcess(128 + 1);
   }
@@ -130,6 +140,7 @@ class WindowsPlatform : public Platform {
       inputIsPipe_ = GetFileType(input_) == FILE_TYPE_PIPE;
       if (input_ == nullptr || input_ == INVALID_HANDLE_VALUE) inputEnded_ = true;
     }
+    gEndEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
     ReadWindowSize();
   }
@@ -204,7 +215,7 @@ class WindowsPlatform : public Platform {
       const int64_t left = deadline - MonotonicMs();
       if (left <= 0) return;
       PumpInput(static_cast<DWORD>(left));
-      if (!keys_.empty()) return;
+      if (!keys_.empty() || gEndExit != 0) return;
       if (resized_) Flush();
     }
   }
@@ -244,6 +255,22 @@ class WindowsPlatform : public Platform {
     });
   }
 
+  std::string EnvironmentValue(std::string_view name) override {
+    return PortEnvironmentValue(name);
+  }
+  std::string UserFolderPath(UserFolder folder) override { return PortUserFolderPath(folder); }
+  bool AppendRecords(std::string_view name, std::string_view header, std::string_view records,
+                     std::string* error) override {
+    return AppendRecordsToPortFile(name, header, records, error);
+  }
+  LocalTime LocalDateTime() override {
+    const SYSTEMTIME now = LocalNow();
+    return {now.wYear, now.wMonth,  now.wDay,
+            now.wHour, now.wMinute, now.wSecond > 59 ? 59 : now.wSecond};
+  }
+  void HoldEndRequests(bool hold) override { gHoldEnd = hold; }
+  bool EndRequested() override { return gEndExit != 0; }
+
   std::string_view CommandLine() const override { return commandLine_; }
   std::string OutputFailure() override {
     Flush();
@@ -253,6 +280,7 @@ class WindowsPlatform : public Platform {
     Flush();
     speaker_.Close();
     RestoreConsole();
+    if (gEndExit != 0) ExitProcess(gEndExit);  // ended as the request would have ended it
     std::exit(code);
   }
 
@@ -328,9 +356,15 @@ class WindowsPlatform : public Platform {
       keys_.push_back(kKeyCtrlC);  // Ctrl-C from the handler acts as the key would
     }
     if (inputEnded_) {
-      if (timeoutMs > 0 && keys_.empty()) Sleep(timeoutMs == INFINITE ? kPipePollMs : timeoutMs);
+      if (timeoutMs > 0 && keys_.empty()) {
+        WaitForSingleObject(gEndEvent, timeoutMs == INFINITE ? kPipePollMs : timeoutMs);
+      }
     } else if (inputIsConsole_) {
-      if (WaitForSingleObject(input_, timeoutMs) == WAIT_OBJECT_0) TakeRecords();
+      const HANDLE waitOn[2] = {input_, gEndEvent};
+      if (WaitForMultipleObjects(gEndEvent != nullptr ? 2 : 1, waitOn, FALSE, timeoutMs) ==
+          WAIT_OBJECT_0) {
+        TakeRecords();
+      }
     } else if (inputIsPipe_) {
       DWORD waited = 0;
       for (;;) {
@@ -343,7 +377,7 @@ class WindowsPlatform : public Platform {
           TakeBytes(available);
           break;
         }
-        if (waited >= timeoutMs || gInterrupts > 0) break;
+        if (waited >= timeoutMs || gInterrupts > 0 || gEndExit != 0) break;
         Sleep(kPipePollMs);
         waited += kPipePollMs;
       }

@@ -1,0 +1,37 @@
+#ifndef DUTYBELL_PLATFORM_USER_FILES_H_
+#define DUTYBELL_PLATFORM_USER_FILES_H_
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "platform/text_append.h"
+
+namespace dutybell {
+
+// The user's own files: the calls each port defines, for its platform and the test platforms.
+
+/// See Platform::EnvironmentValue.
+std::string PortEnvironmentValue(std::string_view name);
+/// See Platform::UserFolderPath.
+std::string PortUserFolderPath(UserFolder folder);
+/// Makes the folders of the path that are missing and then the file, empty, when it is missing;
+/// a file that exists is left as it is. False with the reason.
+bool MakePortFileWithFolders(const std::string& path, std::string* error);
+
+/// Appends `records` to the file the opener gives: `header` first when the file is empty, a line
+/// end first where its last line has none (a hand edit), all in one write at the end, synced.
+/// When the name came to refer to another file meanwhile, that file is put back and the append
+/// is made again on the file now named, a few times at most. On failure the file is cut back to
+/// its length before, and `error` says why.
+bool AppendRecordsTo(const AppendOpener& open, std::string_view header, std::string_view records,
+                     std::string* error);
+
+/// Platform::AppendRecords on the port's files: AppendRecordsTo on the file that
+/// MakePortFileWithFolders and OpenPortFileForAppend give.
+bool AppendRecordsToPortFile(std::string_view name, std::string_view header,
+                             std::string_view records, std::string* error);
+
+}  // namespace dutybell
+
+#endif  // DUTYBELL_PLATFORM_USER_FILES_H_

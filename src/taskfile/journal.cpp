@@ -1,0 +1,217 @@
+#include "taskfile/journal.h"
+
+#include <vector>
+
+#include "platform/cp437.h"
+#include "taskfile/text_encoding.h"
+
+namespace dutybell {
+namespace {
+
+constexpr TaskOutcome kOutcomes[] = {TaskOutcome::kDone, TaskOutcome::kLate, TaskOutcome::kSkipped,
+                                     TaskOutcome::kDeferred, TaskOutcome::kOpen};
+
+/// Digits only, at most `most`.
+bool ParseCount(std::string_view field, int64_t most, int64_t* value) {
+  if (field.empty() || field.size() > 10) return false;
+  int64_t n = 0;
+  for (char c : field) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  if (n > most) return false;
+  *value = n;
+  return true;
+}
+
+/// `count` digits at `at` of the text.
+bool Digits(std::string_view text, std::size_t at, std::size_t count, int* value) {
+  int64_t n;
+  if (at + count > text.size() || !ParseCount(text.substr(at, count), 9999, &n)) return false;
+  *value = static_cast<int>(n);
+  return true;
+}
+
+bool ParseDate(std::string_view field, std::chrono::year_month_day* date) {
+  int year, month, day;
+  if (field.size() != 10 || field[4] != '-' || field[7] != '-' || !Digits(field, 0, 4, &year) ||
+      !Digits(field, 5, 2, &month) || !Digits(field, 8, 2, &day)) {
+    return false;
+  }
+  *date = std::chrono::year_month_day(std::chrono::year(year),
+                                      std::chrono::month(static_cast<unsigned>(month)),
+                                      std::chrono::day(static_cast<unsigned>(day)));
+  return date->ok();
+}
+
+bool ParseTimeOfDay(std::string_view field) {
+  int hour, minute, second;
+  return field.size() == 8 && field[2] == ':' && field[5] == ':' && Digits(field, 0, 2, &hour) &&
+         Digits(field, 3, 2, &minute) && Digits(field, 6, 2, &second) && hour < 24 && minute < 60 &&
+         second < 60;
+}
+
+/// UTF-8 as code page 437 cells, '?' where the code page has no glyph; false for text that is
+/// not UTF-8.
+bool Utf8ToCp437(std::string_view text, std::string* cells) {
+  cells->clear();
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<uint8_t>(text[i]);
+    const int length = lead < 0x80         ? 1
+                       : (lead >> 5) == 6  ? 2
+                       : (lead >> 4) == 14 ? 3
+                       : (lead >> 3) == 30 ? 4
+                                           : 0;
+    if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) return false;
+    char32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+      const auto next = static_cast<uint8_t>(text[i + static_cast<std::size_t>(k)]);
+      if ((next & 0xC0) != 0x80) return false;
+      codePoint = (codePoint << 6) | (next & 0x3F);
+    }
+    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (codePoint < kLeast[length] || codePoint > 0x10FFFF ||
+        (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+      return false;
+    }
+    const int cell = codePoint == 0x00A0 ? 255 : UnicodeToCp437(codePoint);
+    cells->push_back(cell < 0 ? '?' : static_cast<char>(cell));
+    i += static_cast<std::size_t>(length);
+  }
+  return true;
+}
+
+void AppendTwoDigits(int value, std::string* out) {
+  out->push_back(static_cast<char>('0' + value / 10 % 10));
+  out->push_back(static_cast<char>('0' + value % 10));
+}
+
+}  // namespace
+
+LocalTime RunStartedAt;
+
+void ResetJournal() { RunStartedAt = LocalTime(); }
+
+void NoteRunStart() { RunStartedAt = Host().LocalDateTime(); }
+
+std::string JournalPath(std::string* why) {
+  std::string setting = Host().EnvironmentValue("DUTYBELL_JOURNAL");
+  if (setting == "off") return "";
+  if (!setting.empty()) return setting;
+  const std::string folder = Host().UserFolderPath(UserFolder::kState);
+  if (folder.empty()) {
+    *why = "no folder to keep it in is known (set DUTYBELL_JOURNAL, or XDG_STATE_HOME or HOME)";
+    return "";
+  }
+  // The folder as the system writes it: a Windows one ends in "\dutybell".
+  const char separator = folder.find('\\') != std::string::npos ? '\\' : '/';
+  return folder + separator + "journal.tsv";
+}
+
+std::string_view OutcomeWord(TaskOutcome outcome) {
+  switch (outcome) {
+    case TaskOutcome::kDone:
+      return "done";
+    case TaskOutcome::kLate:
+      return "late";
+    case TaskOutcome::kSkipped:
+      return "skipped";
+    case TaskOutcome::kDeferred:
+      return "deferred";
+    case TaskOutcome::kOpen:
+      break;
+  }
+  return "open";
+}
+
+std::string JournalRecords() {
+  std::string date(std::to_string(RunStartedAt.year));
+  date.push_back('-');
+  AppendTwoDigits(RunStartedAt.month, &date);
+  date.push_back('-');
+  AppendTwoDigits(RunStartedAt.day, &date);
+  std::string started;
+  AppendTwoDigits(RunStartedAt.hour, &started);
+  started.push_back(':');
+  AppendTwoDigits(RunStartedAt.minute, &started);
+  started.push_back(':');
+  AppendTwoDigits(RunStartedAt.second, &started);
+  std::string records;
+  for (uint8_t slot = 0; slot < TaskCount && slot < kTaskSlots; ++slot) {
+    const TaskRecord& task = TaskTable[slot];
+    // A tab or a line end in a name would break the line's fields: every control code is a
+    // blank here.
+    std::string name = task.Name.ToString();
+    for (char& c : name) {
+      if (static_cast<uint8_t>(c) < 32 || c == 127) c = ' ';
+    }
+    const std::string fields[] = {date,
+                                  started,
+                                  Cp437ToUtf8(name),
+                                  std::to_string(task.SecondsWorked),
+                                  std::to_string(task.MinMinutes),
+                                  std::to_string(task.MaxMinutes),
+                                  std::string(OutcomeWord(OutcomeOf(slot)))};
+    for (const std::string& field : fields) {
+      records.append(field);
+      records.push_back('\t');
+    }
+    records.append(std::to_string(task.ExtraMinutes));
+    records.push_back('\n');
+  }
+  return records;
+}
+
+std::string AppendRunToJournal() {
+  if (TaskCount == 0) return "";
+  std::string why;
+  const std::string path = JournalPath(&why);
+  std::string error;
+  if (path.empty()) {
+    if (why.empty()) return "";  // turned off
+    error = why;
+  } else if (Host().AppendRecords(path, kJournalHeader, JournalRecords(), &error)) {
+    return "";
+  }
+  std::string line = "dutybell: the journal";
+  if (!path.empty()) line += " (" + path + ")";
+  return line + " could not be written: " + error;
+}
+
+std::string ParseJournalLine(std::string_view line, JournalRecord* record) {
+  std::vector<std::string_view> fields;
+  for (std::size_t start = 0;;) {
+    const std::size_t tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
+    if (tab == std::string_view::npos) break;
+    start = tab + 1;
+  }
+  if (fields.size() != 8) {
+    return "it has " + std::to_string(fields.size()) + " tab-separated fields, not 8";
+  }
+  if (!ParseDate(fields[0], &record->date)) return "the date is not a date as YYYY-MM-DD";
+  if (!ParseTimeOfDay(fields[1])) return "the start time is not a time as HH:MM:SS";
+  if (fields[2].empty()) return "the task's name is empty";
+  if (!Utf8ToCp437(fields[2], &record->name)) return "the task's name is not UTF-8";
+  int64_t worked, least, most, extensions;
+  if (!ParseCount(fields[3], INT32_MAX, &worked)) return "the worked seconds are not a number";
+  if (!ParseCount(fields[4], UINT16_MAX, &least) || !ParseCount(fields[5], UINT16_MAX, &most)) {
+    return "the minimum or maximum minutes are not a number";
+  }
+  if (!ParseCount(fields[7], UINT16_MAX, &extensions)) return "the extensions are not a number";
+  bool known = false;
+  for (TaskOutcome outcome : kOutcomes) {
+    if (OutcomeWord(outcome) == fields[6]) {
+      record->outcome = outcome;
+      known = true;
+    }
+  }
+  if (!known) return "the outcome is not one of done, late, skipped, deferred, open";
+  record->workedSeconds = static_cast<int32_t>(worked);
+  record->minMinutes = static_cast<uint16_t>(least);
+  record->maxMinutes = static_cast<uint16_t>(most);
+  record->extensions = static_cast<uint16_t>(extensions);
+  return "";
+}
+
+}  // namespace dutybell

@@ -1,0 +1,273 @@
+// The day in view, end to end: each task in the final report, the journal after a run and
+// after SIGTERM, the week from the journal, and the configuration folder's task file.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/scripted_platform.h"
+#include "tests/vterm_harness.h"
+
+namespace dutybell {
+namespace {
+
+// A Wednesday; the clock runs on from there.
+const std::vector<std::string> kFixedDate = {
+    "LD_PRELOAD=" DUTYBELL_FAKETIME,
+    "FAKETIME=@2026-12-23 10:00:00",
+    "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0",
+    "DUTYBELL_SOUND=off",
+};
+
+std::string Trim(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+std::vector<std::string> Split(const std::string& text, char at) {
+  std::vector<std::string> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find(at, start);
+    parts.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) return parts;
+    start = end + 1;
+  }
+}
+
+class DayTest : public ::testing::Test {
+ protected:
+  /// Starts the program in a terminal of its own, which `term` then names.
+  void Start(std::vector<std::string> args, std::vector<std::string> env = {}) {
+    args.insert(args.begin(), DUTYBELL_BINARY);
+    env.insert(env.begin(), kFixedDate.begin(), kFixedDate.end());
+    terminal_ = std::make_unique<Terminal>();
+    terminal_->Start(args, env, files.Path(""));
+  }
+  /// The journal where the harness puts the state folder.
+  std::string Journal() const { return TempDir::Read(files.Path(".state/dutybell/journal.tsv")); }
+  /// Row `row` of the grid, which stands centred in columns 21 to 60.
+  std::string GridRow(int row) const { return Trim(Term().Row(row).substr(20)); }
+  bool AtFinalWait() const { return GridRow(24) == "Hit a key to continue."; }
+  /// The grid's row as it shows centred text: without the blanks around it.
+  std::string Centred(int row) const {
+    const std::string text = GridRow(row);
+    return text.substr(std::min(text.size(), text.find_first_not_of(' ')));
+  }
+  Terminal& Term() const { return *terminal_; }
+  TempDir files;
+
+ private:
+  std::unique_ptr<Terminal> terminal_;
+};
+
+TEST_F(DayTest, EachTaskInTheReportAndInTheJournal) {
+  files.Write("tasks.ini",
+              "Letters|127|0|0|n|n|n\r\nPractice|127|5|5|n|y|n\r\nLong walk|127|5|9|n|n|n\r\n");
+  Start({});
+  ASSERT_TRUE(Term().WaitForText("Hit a key to continue.")) << Term().ScreenText();
+  Term().Type("x");
+  ASSERT_TRUE(Term().WaitFor([&] { return GridRow(24) == "<SPACE> = Acknowledge"; }));
+  Term().Type(" ");  // Letters, whose time was up at once
+  ASSERT_TRUE(Term().WaitFor([&] { return Centred(3) == "Practice"; })) << Term().ScreenText();
+  Term().WaitFor([] { return false; }, 1200);  // a second or so on Practice
+  Term().Type("s");
+  ASSERT_TRUE(Term().WaitFor([&] { return Centred(3) == "Long walk"; })) << Term().ScreenText();
+  Term().Type("e\x1b");
+  ASSERT_TRUE(Term().WaitFor([&] { return AtFinalWait(); }));
+  Term().Type("k");
+  ASSERT_EQ(Term().Finish(), 0);
+
+  // One line each, in table order, before the statistics, which stay the last lines.
+  EXPECT_EQ(Trim(Term().Row(1)), "Tasks:");
+  const std::string letters = Trim(Term().Row(2));
+  EXPECT_EQ(letters.rfind("Letters    00:00:00  0 min    acknowledged 00:00:0", 0), 0u) << letters;
+  EXPECT_EQ(letters.substr(letters.size() - 5), " late");
+  const std::string practice = Trim(Term().Row(3));
+  EXPECT_EQ(practice.rfind("Practice   00:00:0", 0), 0u) << practice;
+  EXPECT_EQ(practice.substr(19), "  5 min    skipped") << practice;
+  const std::string walk = Trim(Term().Row(4));
+  EXPECT_EQ(walk.rfind("Long walk  00:00:0", 0), 0u) << walk;
+  EXPECT_EQ(walk.substr(19), "  5-9 min  open when the run ended, extended by 1 minute") << walk;
+  EXPECT_EQ(Trim(Term().Row(5)), "Statistics:");
+  EXPECT_EQ(Trim(Term().Row(9)), "Not all tasks were completed!");
+
+  // The journal: its header, then one line for each task of the day.
+  const std::vector<std::string> lines = Split(Journal(), '\n');
+  ASSERT_EQ(lines.size(), 5u) << Journal();  // the last one empty: every line ends
+  EXPECT_EQ(lines[0].rfind("# date\tstarted\ttask\t", 0), 0u);
+  EXPECT_EQ(lines[4], "");
+  const std::vector<std::string> expected[] = {
+      {"Letters", "0", "0", "late", "0"},
+      {"Practice", "", "5", "5", "skipped", "0"},
+      {"Long walk", "", "5", "9", "open", "1"},
+  };
+  for (int i = 0; i < 3; ++i) {
+    std::vector<std::string> fields = Split(lines[static_cast<std::size_t>(i) + 1], '\t');
+    ASSERT_EQ(fields.size(), 8u) << lines[static_cast<std::size_t>(i) + 1];
+    EXPECT_EQ(fields[0], "2026-12-23");
+    EXPECT_EQ(fields[1].rfind("10:00:0", 0), 0u) << fields[1];
+    EXPECT_EQ(fields[2], expected[i][0]);
+    // The seconds worked, as the report showed them.
+    const std::string shown = Trim(Term().Row(2 + i)).substr(11 + 6, 2);
+    EXPECT_EQ(fields[3], std::to_string(std::stoi(shown))) << fields[2];
+  }
+  EXPECT_EQ(Split(lines[1], '\t')[6], "late");
+  EXPECT_EQ(Split(lines[2], '\t')[6], "skipped");
+  EXPECT_EQ(Split(lines[3], '\t')[6], "open");
+  EXPECT_EQ(Split(lines[3], '\t')[4] + "-" + Split(lines[3], '\t')[5], "5-9");
+  EXPECT_EQ(Split(lines[3], '\t')[7], "1");
+
+  // A second run adds its lines below, with no second header.
+  Start({}, {"DUTYBELL_JOURNAL=" + files.Path("elsewhere.tsv")});
+  ASSERT_TRUE(Term().WaitForText("Hit a key to continue."));
+  Term().Type("x\x1b");
+  ASSERT_TRUE(Term().WaitFor([&] { return AtFinalWait(); }));
+  Term().Type("k");
+  ASSERT_EQ(Term().Finish(), 0);
+  EXPECT_EQ(Split(Journal(), '\n').size(), 5u);  // DUTYBELL_JOURNAL sent it elsewhere
+  EXPECT_EQ(Split(TempDir::Read(files.Path("elsewhere.tsv")), '\n').size(), 5u);
+}
+
+TEST_F(DayTest, SigtermAndSighupKeepWhatWasCountedInTheJournal) {
+  files.Write("tasks.ini", "Only|127|5|5|n|n|n\r\nNext|127|5|5|n|n|n\r\n");
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    std::remove(files.Path(".state/dutybell/journal.tsv").c_str());
+    Start({});
+    ASSERT_TRUE(Term().WaitForText("Hit a key to continue."));
+    Term().Type("x");
+    ASSERT_TRUE(Term().WaitFor([&] { return GridRow(5).find("00:04:5") != std::string::npos; }))
+        << Term().ScreenText();  // some seconds counted
+    Term().Signal(sig);
+    EXPECT_EQ(Term().Finish(), 128 + sig);  // ended as the signal ends it
+    EXPECT_FALSE(Term().altScreen);
+    EXPECT_TRUE(Term().cursorVisible);
+    const std::vector<std::string> lines = Split(Journal(), '\n');
+    ASSERT_EQ(lines.size(), 4u) << Journal();
+    std::vector<std::string> only = Split(lines[1], '\t');
+    ASSERT_EQ(only.size(), 8u);
+    EXPECT_EQ(only[2], "Only");
+    EXPECT_GE(std::stoi(only[3]), 1);
+    EXPECT_EQ(only[6], "open");
+    EXPECT_EQ(Split(lines[2], '\t')[2], "Next");
+    EXPECT_EQ(Split(lines[2], '\t')[3], "0");
+  }
+}
+
+// Two runs in one folder ending at the same moment: both runs' lines are in the journal, under
+// one header.
+TEST_F(DayTest, TwoRunsEndingAtOnceLoseNoJournalLine) {
+  files.Write("tasks.ini", "First|127|5|5|n|n|n\r\nSecond|127|5|5|n|n|n\r\n");
+  std::vector<std::string> env = kFixedDate;
+  Terminal one, two;
+  for (Terminal* t : {&one, &two}) {
+    t->Start({DUTYBELL_BINARY}, env, files.Path(""));
+    ASSERT_TRUE(t->WaitForText("Hit a key to continue.")) << t->ScreenText();
+    t->Type("x");
+  }
+  for (Terminal* t : {&one, &two}) {
+    ASSERT_TRUE(t->WaitForText("Statistics:")) << t->ScreenText();
+    t->Type("\x1b");
+  }
+  for (Terminal* t : {&one, &two}) {
+    ASSERT_TRUE(
+        t->WaitFor([&] { return Trim(t->Row(24).substr(20)) == "Hit a key to continue."; }));
+  }
+  one.Type("k");
+  two.Type("k");
+  EXPECT_EQ(one.Finish(), 0);
+  EXPECT_EQ(two.Finish(), 0);
+  const std::string journal = Journal();
+  const std::vector<std::string> lines = Split(journal, '\n');
+  ASSERT_EQ(lines.size(), 6u) << journal;
+  EXPECT_EQ(lines[0].rfind("# ", 0), 0u);
+  int first = 0, second = 0;
+  for (std::size_t i = 1; i < 5; ++i) {
+    const std::vector<std::string> fields = Split(lines[i], '\t');
+    ASSERT_EQ(fields.size(), 8u) << lines[i];
+    first += fields[2] == "First";
+    second += fields[2] == "Second";
+  }
+  EXPECT_EQ(first, 2);
+  EXPECT_EQ(second, 2);
+}
+
+TEST_F(DayTest, TheWeekFromAJournalOfSeveralDays) {
+  const std::string journal = files.Write(
+      "journal.tsv",
+      "# date\tstarted\ttask\tworked seconds\tminimum minutes\tmaximum minutes\toutcome\t"
+      "extensions\n"
+      "2026-12-16\t09:00:00\tReading\t3600\t60\t60\tdone\t0\n"  // a day too early
+      "2026-12-17\t09:00:00\tReading\t1800\t30\t30\tdone\t0\n"
+      "2026-12-20\t08:00:00\tReading\t600\t30\t30\tskipped\t0\n"
+      "2026-12-21\tbroken by hand\n"
+      "2026-12-20\t08:00:00\tScales \xc3\xa9tudes\t3600\t60\t60\tlate\t0\r\n"  // Windows end
+      "2026-12-23\t10:00:00\tScales \xc3\xa9tudes\t90\t60\t60\topen\t0\n"
+      "2026-12-23\t11:00:00\tReading\t0\t30\t30\tdeferred\t0\n");
+  Start({"--week"}, {"DUTYBELL_JOURNAL=" + journal});
+  ASSERT_EQ(Term().Finish(), 0);
+  std::vector<std::string> rows;
+  for (int r = 1; r <= 8; ++r) rows.push_back(Trim(Term().Row(r)));
+  std::string rule;
+  for (int i = 0; i < 79; ++i) rule += "\xe2\x94\x80";  // 196
+  EXPECT_EQ(
+      rows,
+      (std::vector<std::string>{
+          "dutybell: journal line 5 passed over: it has 2 tab-separated fields, not 8",
+          "Hours and minutes worked from 2026-12-17 to 2026-12-23:",
+          "Task                            Thu   Fri   Sat   Sun   Mon   Tue   Wed    Week",
+          "                              12-17 12-18 12-19 12-20 12-21 12-22 12-23",
+          "Reading                        0:30     -     -  0:10     -     -  0:00    0:40",
+          "Scales \xc3\xa9tudes                     -     -     -  1:00     -     -  0:02    1:02",
+          rule,
+          "Day total                      0:30     -     -  1:10     -     -  0:02    1:42",
+      }))
+      << Term().ScreenText();
+
+  // No journal yet: said so, and nothing failed.
+  Start({"--week"}, {"DUTYBELL_JOURNAL=" + files.Path("none.tsv")});
+  ASSERT_EQ(Term().Finish(), 0);
+  EXPECT_EQ(Trim(Term().Row(1)), "There is no journal yet at " + files.Path("none.tsv") + ".");
+  EXPECT_EQ(Trim(Term().Row(2)), "Each timed run adds its tasks to it when it ends.");
+}
+
+TEST_F(DayTest, TheConfigurationFolderOnlyWhenThereIsNoTasksIniHere) {
+  mkdir(files.Path(".config").c_str(), 0700);
+  mkdir(files.Path(".config/dutybell").c_str(), 0700);
+  const std::string shared = files.Path(".config/dutybell/tasks.ini");
+  struct Case {
+    bool here;
+    bool inFolder;
+    const char* shows;  // row 1 of a check
+  };
+  const Case cases[] = {
+      {false, true, "SMTWTFS Shared"},
+      {true, true, "SMTWTFS Local"},
+      {true, false, "SMTWTFS Local"},
+  };
+  for (const Case& c : cases) {
+    std::remove(files.Path("tasks.ini").c_str());
+    std::remove(shared.c_str());
+    if (c.here) files.Write("tasks.ini", "Local|127|1|1|n|n|n\r\n");
+    if (c.inFolder) files.Write(".config/dutybell/tasks.ini", "Shared|127|1|1|n|n|n\r\n");
+    Start({"/c"});
+    EXPECT_EQ(Term().Finish(), 0);
+    EXPECT_EQ(Trim(Term().Row(1)), c.shows) << c.here << c.inFolder << Term().ScreenText();
+  }
+  // Neither: "not found" as before, and the hint names the folder too.
+  std::remove(files.Path("tasks.ini").c_str());
+  std::remove(shared.c_str());
+  Start({});
+  EXPECT_EQ(Term().Finish(), 3);
+  EXPECT_EQ(Trim(Term().Row(1)), "Task configuration file (\"tasks.ini\") not found!");
+  EXPECT_EQ(Term().Row(4).rfind("Or keep it where every folder finds it: /", 0), 0u)
+      << Term().ScreenText();
+}
+
+}  // namespace
+}  // namespace dutybell
