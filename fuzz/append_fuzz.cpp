@@ -53,18 +53,12 @@ class FailingFile : public ForwardingFile {
 
 class Quiet : public ScriptedPlatform {
  public:
-  void Write(std::string_view bytes) override { output.append(bytes); }
-  bool AppendToTextFile(std::string_view name, std::string_view bytes, std::string* error,
-                        const std::function<void()>&) override {
-    const std::string path(name);
-    return dutybell::AppendToTextFile(
-        [&](std::string* reason) -> std::unique_ptr<AppendFile> {
-          auto file = OpenPortFileForAppend(path, nullptr, reason);
-          if (!file) return file;
-          return std::make_unique<FailingFile>(std::move(file), failAt);
-        },
-        bytes, error);
+  Quiet() {
+    wrapAppendFile = [this](std::unique_ptr<AppendFile> file) -> std::unique_ptr<AppendFile> {
+      return std::make_unique<FailingFile>(std::move(file), failAt);
+    };
   }
+  void Write(std::string_view bytes) override { output.append(bytes); }
   int failAt = 0;  // 0: none fails
 };
 

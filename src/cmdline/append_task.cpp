@@ -7,8 +7,9 @@
 #include "console/console.h"
 #include "platform/key_codes.h"
 #include "platform/platform.h"
+#include "taskfile/task_append.h"
 #include "taskfile/task_file.h"
-#include "taskfile/text_encoding.h"
+#include "taskfile/task_format.h"
 #include "tasks/exit_codes.h"
 #include "tasks/task_table.h"
 #include "text/text_utils.h"
@@ -19,16 +20,9 @@ namespace {
 constexpr int32_t kAllDays = 127;       // every day of the week; bit 7 is no day
 constexpr int32_t kMaxMinutes = 65535;  // what a task line's minutes hold, and a task can run
 
-String255 TaskLine;  // the task line as the answers build it
-
 [[noreturn]] void Abandon() {
   Host().Write("\r\n");
   FatalError("Task entry abandoned; nothing was added to " + QuotedTaskFileName() + ".");
-}
-
-void AppendField(std::string_view text) {
-  TaskLine.Append(text);
-  TaskLine.Append(FieldDelimiter);
 }
 
 ShortString<126> ReadReplyLine() {
@@ -75,14 +69,6 @@ int32_t ReadNumberReply(int32_t low, int32_t high) {
 
 }  // namespace
 
-void ResetTaskEntry() { TaskLine.Clear(); }
-
-ShortString<7> DaysToLetters(uint8_t days) {
-  ShortString<7> letters;
-  for (int d = 0; d < 7; ++d) letters.Append((days & DayBits[d]) ? DayLetters[d] : '-');
-  return letters;
-}
-
 void ShowDaysRow(uint8_t days) {
   String255 row(DaysToLetters(days));
   row.Append(" ... ");
@@ -102,77 +88,63 @@ bool AskYesNo() {
   return c == 'Y';
 }
 
-void AppendTaskInteractive() {
-  InterruptMeaning = InterruptKey::kIsAKey;
-  ChooseTaskFileName();
-  RequireTaskFile(FileUse::kAppend);
+namespace {
+
+ShortString<38> AskName() {
   WriteText("What is the name of the new task? \r\n");
   const std::string namePrompt = std::string(39, ' ') + "]\r[";
   WriteText(namePrompt);
-  ShortString<38> name = ReadTextReply(namePrompt);
-  TaskLine.Assign(name);
-  TaskLine.Append(FieldDelimiter);
+  return ReadTextReply(namePrompt);
+}
 
+uint8_t AskDays() {
   WriteLine("   Days ... BVal");
   WriteLine("   ~~~~     ~~~~");
   static constexpr uint8_t kShownDays[] = {1, 2, 4, 8, 16, 32, 64, 127, 65, 62, 42, 20};
   for (uint8_t value : kShownDays) ShowDaysRow(value);
   WriteText("On what days should this task should run?  (enter numeric bitfield value) ");
-  const uint8_t days = static_cast<uint8_t>(ReadNumberReply(0, kAllDays));
-  AppendField(IntToStr(days));
+  return static_cast<uint8_t>(ReadNumberReply(0, kAllDays));
+}
 
-  WriteText("What's the minimum number of minutes to spend on this task? ");
-  const uint16_t minimum = static_cast<uint16_t>(ReadNumberReply(0, kMaxMinutes));
-  AppendField(IntToStr(minimum));
+uint16_t AskMinutes(std::string_view question) {
+  WriteText(question);
+  return static_cast<uint16_t>(ReadNumberReply(0, kMaxMinutes));
+}
 
+bool AskFlag(std::string_view question) {
+  WriteText(question);
+  return AskYesNo();
+}
+
+/// Every question in its order: the task as the answers make it.
+TaskRecord AskForTask() {
+  TaskRecord task;
+  task.Name = AskName();
+  task.Days = AskDays();
+  task.MinMinutes = AskMinutes("What's the minimum number of minutes to spend on this task? ");
   WriteLine("Is this task: ");
-  WriteText("  Pausable? ");
-  const bool pausable = AskYesNo();
-  WriteText("  Skippable? ");
-  const bool skippable = AskYesNo();
-  WriteText("  Deferrable? ");
-  const bool deferrable = AskYesNo();
-  WriteText("  Extendable? ");
-  const bool extendable = AskYesNo();
-
-  uint16_t maximum = minimum;
-  if (extendable) {
-    WriteText("How many minutes can this task be extended to? ");
-    maximum = static_cast<uint16_t>(ReadNumberReply(0, kMaxMinutes));
-  }
-  AppendField(IntToStr(maximum));
-  AppendField(pausable ? "y" : "n");
-  AppendField(skippable ? "y" : "n");
-  AppendField(deferrable ? "y" : "n");
-
+  task.CanPause = AskFlag("  Pausable? ");
+  task.CanSkip = AskFlag("  Skippable? ");
+  task.CanDefer = AskFlag("  Deferrable? ");
+  const bool extendable = AskFlag("  Extendable? ");
+  task.MaxMinutes =
+      extendable ? AskMinutes("How many minutes can this task be extended to? ") : task.MinMinutes;
   WriteLine("Enter a comment for this task (127 chars maximum) or <ENTER> for none:");
-  ShortString<199> comment = ReadTextReply("");
-  TaskLine.Append(comment);
+  task.Comment = ReadTextReply("");
+  return task;
+}
 
+}  // namespace
+
+void AppendTaskInteractive() {
+  InterruptMeaning = InterruptKey::kIsAKey;
+  ChooseTaskFileName();
+  // Opened and checked before the first question; touched only after the last answer.
+  std::unique_ptr<AppendFile> file = OpenTaskFileForAppend();
+  const TaskRecord task = AskForTask();
   WriteLine("Adding this task to " + TaskFileName.ToString() + ":");
-  WriteLine(TaskLine);
-
-  // The file is touched only now, after the last answer, and in one write.
-  std::string lines = "# ";
-  lines += DaysToLetters(days).View();
-  lines += "\r\n";
-  lines += TaskLine.View();
-  lines += "\r\n\r\n";
-  // In the file's own encoding: a DOS file keeps code page 437, any other is UTF-8.
-  std::string error;
-  std::unique_ptr<ByteSource> existing = Host().OpenForReading(TaskFileName, &error);
-  TextEncoding encoding = TextEncoding::kAscii;
-  if (existing && existing->Rewind() && JudgeEncoding(existing.get(), &encoding) &&
-      encoding != TextEncoding::kDos) {
-    lines = Cp437ToUtf8(lines);
-  }
-  existing.reset();
-  auto waiting = [] {
-    WriteLine("Another program is writing to " + QuotedTaskFileName() + "; waiting for it...");
-  };
-  if (!Host().AppendToTextFile(TaskFileName, lines, &error, waiting)) {
-    FatalError("The task could not be added to " + QuotedTaskFileName() + ": " + error);
-  }
+  WriteLine(FormatTaskLine(task));
+  if (AppendTask(std::move(file), task) == AppendOutcome::kInterrupted) Abandon();
   WriteLine("Done.");
   EndProgram(kExitAppended);
 }

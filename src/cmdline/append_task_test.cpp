@@ -65,6 +65,7 @@ TEST_F(AppendTaskTest, PracticeByteForByte) {
                 "Practice|62|30|45|y|n|y|Scales first\r\n"
                 "Done.\r\n");
   EXPECT_EQ(platform.screen.Mode(), 3);
+  EXPECT_EQ(platform.appendOpens, 1);  // checked before the questions, written after, one open
 }
 
 struct Reply {
@@ -166,11 +167,26 @@ INSTANTIATE_TEST_SUITE_P(
              std::string(200, '#') + "\n# ---W---\nQ|8|5|5|n|n|n|\n\n"},
         Mend{"A\r\nB\n\r\n", "A\r\nB\n\r\n# ---W---\r\nQ|8|5|5|n|n|n|\r\n\r\n"}));
 
+// The reader stops at the mark, so a task after it would never be read: refused before the
+// first question, and again after the last answer when a mark came meanwhile.
 TEST_F(AppendTaskTest, AMarkFurtherBackRefusesTheAppend) {
-  // The reader stops at the mark, so a task after it would never be read.
   const std::string before = "A|8|1|1\r\n\x1a" + std::string(200, 'b') + "\r\n";
   EXPECT_EQ(Append(before, "Q\r8\r5\rnnnn\r"), 3);
   EXPECT_EQ(File(), before);
+  EXPECT_EQ(platform.output, "The task could not be added to \"" + path +
+                                 "\": it holds an end-of-file mark (code 26) before its end, so "
+                                 "the task would not be read\r\n");
+  EXPECT_EQ(platform.keysRead, 0);
+}
+
+TEST_F(AppendTaskTest, AMarkWrittenDuringTheDialogueRefusesTheAppend) {
+  const std::string later = "A|8|1|1\r\n\x1a" + std::string(200, 'b') + "\r\n";
+  platform.onReadKey = [&](int n) {
+    if (n == 3) files.Write("tasks.ini", later);
+  };
+  EXPECT_EQ(Append("A|8|1|1\r\n", "Q\r8\r5\rnnnn\r"), 3);
+  EXPECT_EQ(File(), later);
+  EXPECT_NE(platform.output.find("  Extendable? (Y/N) N\r\n"), std::string::npos);
   EXPECT_NE(platform.output.find("it holds an end-of-file mark (code 26) before its end"),
             std::string::npos);
 }
@@ -262,13 +278,6 @@ INSTANTIATE_TEST_SUITE_P(AtTheEndAndBelowIt, FileSizeLimitTest,
                          ::testing::Values(Limit{kKeep, sizeof kKeep - 1 + 3},
                                            Limit{kKeep + std::string(20, 'j'),
                                                  sizeof kKeep - 1 + 10}));
-
-TEST(DaysToLettersTest, SevenCharactersAndNoEighthDay) {
-  EXPECT_EQ(DaysToLetters(0).ToString(), "-------");
-  EXPECT_EQ(DaysToLetters(127).ToString(), "SMTWTFS");
-  EXPECT_EQ(DaysToLetters(128).ToString(), "-------");
-  EXPECT_EQ(DaysToLetters(42).ToString(), "-M-W-F-");
-}
 
 }  // namespace
 }  // namespace dutybell

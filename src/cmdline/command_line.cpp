@@ -1,5 +1,7 @@
 #include "cmdline/command_line.h"
 
+#include <string>
+
 #include "cmdline/append_task.h"
 #include "cmdline/week_view.h"
 #include "console/console.h"
@@ -48,23 +50,36 @@ std::string_view NextParam(std::string_view line, std::size_t* at) {
   return line.substr(start, i - start);
 }
 
+/// Calls `visit` with each parameter and its number, in order, until it gives true: one walk
+/// along the command line, however many parameters it holds.
+template <typename Visit>
+void ForEachParam(Visit visit) {
+  std::string_view line = Host().CommandLine();
+  std::size_t at = 0;
+  for (int n = 1;; ++n) {
+    std::string_view param = NextParam(line, &at);
+    if (param.empty() || visit(param, n)) return;
+  }
+}
+
 }  // namespace
 
 int ParamCount() {
-  std::string_view line = Host().CommandLine();
-  std::size_t at = 0;
   int count = 0;
-  while (!NextParam(line, &at).empty()) ++count;
+  ForEachParam([&](std::string_view, int n) {
+    count = n;
+    return false;
+  });
   return count;
 }
 
 std::string_view Param(int n) {
-  std::string_view line = Host().CommandLine();
-  std::size_t at = 0;
-  for (int i = 1;; ++i) {
-    std::string_view param = NextParam(line, &at);
-    if (param.empty() || i == n) return param;
-  }
+  std::string_view found;
+  ForEachParam([&](std::string_view param, int i) {
+    if (i == n) found = param;
+    return i == n;
+  });
+  return found;
 }
 
 bool IsSwitchParam(std::string_view param) {
@@ -76,29 +91,29 @@ bool IsSwitchParam(std::string_view param) {
 char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 int16_t FindSwitch(char letter) {
-  char folded = LowerChar(letter);
-  int count = ParamCount();
-  for (int n = 1; n <= count; ++n) {
-    std::string_view param = Param(n);
+  const char folded = LowerChar(letter);
+  int16_t found = 0;
+  ForEachParam([&](std::string_view param, int n) {
     if (param.size() >= 2 && IsSwitchParam(param) && LowerChar(param[1]) == folded) {
-      return static_cast<int16_t>(n);
+      found = static_cast<int16_t>(n);
     }
-  }
-  return 0;
+    return found != 0;
+  });
+  return found;
 }
 
 bool SwitchGiven(char letter) { return FindSwitch(letter) != 0; }
 
 String255 PlainParam(int16_t n) {
-  if (n <= 0) return String255();
-  int count = ParamCount();
+  String255 found;
+  if (n <= 0) return found;
   int plain = 0;
-  for (int i = 1; i <= count; ++i) {
-    std::string_view param = Param(i);
-    if (IsSwitchParam(param)) continue;
-    if (++plain == n) return String255(param);
-  }
-  return String255();
+  ForEachParam([&](std::string_view param, int) {
+    if (IsSwitchParam(param) || ++plain != n) return false;
+    found = param;
+    return true;
+  });
+  return found;
 }
 
 void ChooseTaskFileName() {
@@ -123,18 +138,42 @@ void WriteUsage() {
 }
 
 bool ParamGiven(std::string_view wanted) {
-  for (int i = 1; i <= ParamCount(); ++i) {
-    if (Param(i) == wanted) return true;
-  }
-  return false;
+  bool given = false;
+  ForEachParam([&](std::string_view param, int) { return given = param == wanted; });
+  return given;
 }
 
-/// --help and -h: the usage lines; --version: the program's version; either ends the program
-/// with exit code 0. Nothing when neither is given.
+/// The usage lines, then everything else a user may set or meet: the other switches, the keys
+/// of a run, the variables read, the exit codes and where the example task file is.
+void WriteHelp() {
+  WriteUsage();
+  // At most 24 lines with the usage: all of it stays on a terminal of the usual size.
+  static constexpr const char* kRest[] = {
+      "-h, --help  Prints this help    --version  Prints the version",
+      "--week      Prints the time worked on each task in the last 7 days",
+      "Keys in a run: P pause or resume, S skip, D defer, E extend by a minute,",
+      "  SPACE acknowledge a time-up, ESC or Ctrl-C end the run, Ctrl-Z suspend",
+      "Variables:",
+      "  DUTYBELL_SOUND     auto, bell or off: how the alarm sounds",
+      "  DUTYBELL_NOTIFY    the terminal notification at each time-up (off: none)",
+      "  DUTYBELL_PROGRESS  the task's progress in the tab or taskbar (off: none)",
+      "  DUTYBELL_ON_ALARM  a command run beside the timer at each time-up",
+      "  DUTYBELL_JOURNAL   off, or the file that keeps each run's tasks",
+      "  NO_COLOR           no colours; the layout and the blink stay",
+      "Exit codes: 0 a run or a check finished, 1 the usage text (/?) was shown,",
+      "  2 a task was appended, 3 the job could not be done, 130 Ctrl-C before a run",
+  };
+  for (const char* line : kRest) WriteLine(line);
+  // The one mention of the example's place in the help.
+  WriteLine(std::string("An example task file: ") + DUTYBELL_EXAMPLE_TASKS);
+}
+
+/// --help and -h: the help; --version: the program's version; either ends the program with
+/// exit code 0. Nothing when neither is given.
 void ProcessUnixSwitches() {
   // What a Unix user tries first; as DOS switches their second letter would mean nothing.
   if (ParamGiven("--help") || ParamGiven("-h")) {
-    WriteUsage();
+    WriteHelp();
     EndProgram(kExitFinished);
   }
   if (ParamGiven("--week")) ShowWeek();
@@ -152,7 +191,41 @@ void ShowUsage() {
   EndProgram(kExitUsage);
 }
 
+namespace {
+
+// The switches as Unix programs spell them, whole.
+constexpr std::string_view kUnixSwitches[] = {"--help", "-h", "--version", "--week"};
+
+bool KnownSwitch(std::string_view param) {
+  for (std::string_view known : kUnixSwitches) {
+    if (param == known) return true;
+  }
+  for (const Switch& s : kSwitches) {
+    if (param.size() >= 2 && LowerChar(param[1]) == s.letter) return true;
+  }
+  return false;
+}
+
+/// On the error stream, a word for each switch that means nothing, which is ignored as ever.
+void WarnAboutUnknownSwitches() {
+  ForEachParam([](std::string_view param, int) {
+    if (!IsSwitchParam(param) || KnownSwitch(param)) return false;
+    std::string warning = "dutybell: unknown switch " + std::string(param) + " ignored";
+    // A name such as /tmp is a switch by its first character: a file is named so with ./tmp.
+    if (param[0] == '/' && param.size() > 2) {
+      warning += "; as a file name, write it ." + std::string(param);
+    }
+    Host().SetStream(Stream::kErrors);
+    WriteLine(warning);
+    Host().SetStream(Stream::kConsole);
+    return false;
+  });
+}
+
+}  // namespace
+
 void ProcessSwitches() {
+  WarnAboutUnknownSwitches();
   ProcessUnixSwitches();
   for (const Switch& s : kSwitches) {
     if (SwitchGiven(s.letter)) s.action();

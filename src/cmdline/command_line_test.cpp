@@ -116,6 +116,70 @@ TEST_P(DialogueSwitchTest, StartsTheDialogue) {
 INSTANTIATE_TEST_SUITE_P(EveryFormOfA, DialogueSwitchTest,
                          ::testing::Values("/a", "-A", "/append", "/A /v"));
 
+// Each switch that means nothing gets a word on the error stream, and is ignored as ever.
+TEST_F(CommandLineTest, UnknownSwitchesAreNamedAndIgnored) {
+  struct Case {
+    std::string line, errors;
+    bool verbose;
+  } cases[] = {
+      {"/x", "dutybell: unknown switch /x ignored\r\n", false},
+      {"--bogus /v", "dutybell: unknown switch --bogus ignored\r\n", true},
+      {"/tmp /c", "dutybell: unknown switch /tmp ignored; as a file name, write it ./tmp\r\n",
+       true},
+      {"-x /y", "dutybell: unknown switch -x ignored\r\ndutybell: unknown switch /y ignored\r\n",
+       false},
+      {"/verbose /Check x.ini /home/me/x.ini", "", true},
+  };
+  for (const Case& c : cases) {
+    ScriptedPlatform run;
+    SetHost(&run);
+    ResetTaskTable();
+    run.commandLine = c.line;
+    ProcessSwitches();
+    EXPECT_EQ(run.streamed[static_cast<int>(Stream::kErrors)].substr(0, c.errors.size()), c.errors)
+        << c.line;
+    if (c.errors.empty()) {
+      EXPECT_EQ(run.streamed[static_cast<int>(Stream::kErrors)].find("unknown"), std::string::npos)
+          << c.line;
+    }
+    EXPECT_EQ(Verbose, c.verbose) << c.line;
+  }
+  SetHost(&platform);
+}
+
+TEST_F(CommandLineTest, HelpNamesEverySwitchKeyVariableAndExitCode) {
+  EXPECT_EQ(Process("--help"), 0);
+  const std::string& help = platform.streamed[static_cast<int>(Stream::kOutput)];
+  EXPECT_EQ(help.rfind(kUsage, 0), 0u);  // the usage lines first, as /? gives them
+  for (const char* word : {"--help",
+                           "--week",
+                           "DUTYBELL_JOURNAL",
+                           "-h",
+                           "--version",
+                           "P pause",
+                           "S skip",
+                           "D defer",
+                           "E extend",
+                           "SPACE",
+                           "ESC",
+                           "Ctrl-C",
+                           "Ctrl-Z",
+                           "DUTYBELL_SOUND",
+                           "DUTYBELL_NOTIFY",
+                           "DUTYBELL_PROGRESS",
+                           "DUTYBELL_ON_ALARM",
+                           "NO_COLOR",
+                           "0 a run",
+                           "1 the usage",
+                           "2 a task",
+                           "3 the job",
+                           "130 Ctrl-C"}) {
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+  }
+  const std::string example = "An example task file: " DUTYBELL_EXAMPLE_TASKS "\r\n";
+  EXPECT_EQ(help.substr(help.size() - example.size()), example);
+}
+
 TEST_F(CommandLineTest, SlotsAreClearedLast) {
   TaskTable[5].Name = "stale";
   TaskTable[31].SecondsLeft = 7;

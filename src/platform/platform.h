@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text_append.h"
+
 namespace dutybell {
 
 /// The bytes of one file, read front to back.
@@ -118,11 +120,13 @@ class Platform {
   virtual FileCheck CheckFile(std::string_view name, FileUse use) = 0;
   /// Null on failure, with the reason in `error`.
   virtual std::unique_ptr<ByteSource> OpenForReading(std::string_view name, std::string* error) = 0;
-  /// Appends `bytes` to the text file under its lock (see text_append.h for the rules): on
-  /// failure the file is left as it was and `error` says why. `waiting` is called once when
-  /// another program holds the lock.
-  virtual bool AppendToTextFile(std::string_view name, std::string_view bytes, std::string* error,
-                                const std::function<void()>& waiting) = 0;
+  /// The regular file opened for an append, not yet locked; null when it cannot serve one, with
+  /// `check` saying why.
+  virtual std::unique_ptr<AppendFile> OpenForAppend(std::string_view name, FileCheck* check) = 0;
+  /// Takes the file's lock (WaitForAppendLock): `waiting` is called once when another program
+  /// holds it. Ctrl-C, SIGINT, SIGTERM and SIGHUP end the wait at once (kInterrupted).
+  virtual LockResult LockForAppend(AppendFile* file, const std::function<void()>& waiting,
+                                   std::string* error) = 0;
 
   // The user's folders, the journal, the date.
   /// The environment variable's value as UTF-8, or "" when it is not set.

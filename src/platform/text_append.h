@@ -4,18 +4,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
-#include <string_view>
 
 namespace dutybell {
 
-/// A text file opened for an append, held under an exclusive lock until it is destroyed: the
-/// few file operations the append needs, which each port writes. Each gives false on failure,
-/// with the reason in ErrorText().
+/// A text file opened for an append: the few file operations the append needs, which each port
+/// writes. The lock, once taken, is held until the file is destroyed. Each gives false on
+/// failure, with the reason in ErrorText().
 class AppendFile {
  public:
+  enum class LockAttempt : uint8_t { kLocked, kBusy, kFailed };
+
   virtual ~AppendFile() = default;
+  /// Takes the exclusive lock that every appending Dutybell takes, without waiting: kBusy while
+  /// another program holds it.
+  virtual LockAttempt TryLock() = 0;
   virtual bool Size(int64_t* size) = 0;
   /// All `size` bytes at `offset`.
   virtual bool ReadAt(int64_t offset, char* data, std::size_t size) = 0;
@@ -33,16 +36,29 @@ class AppendFile {
   virtual std::string ErrorText() const = 0;
 };
 
-/// Opens the named file for an append and takes its lock: null on failure, with the reason.
-using AppendOpener = std::function<std::unique_ptr<AppendFile>(std::string* error)>;
+/// How the wait for an append's lock ended.
+enum class LockResult : uint8_t { kLocked, kFailed, kTimedOut, kInterrupted };
 
-/// Appends `bytes` to the text file the opener gives: first cuts it at a code 26 among its last
-/// 128 bytes and ends an unended last line with CR LF; refuses a file whose mark stands further
-/// back, since nothing after it would be read. The bytes are written in one write and synced.
-/// When the name came to refer to another file meanwhile, that file is put back and the append
-/// is made again on the file now named, a few times at most. On failure every byte the append
-/// changed is put back, and `error` says why.
-bool AppendToTextFile(const AppendOpener& open, std::string_view bytes, std::string* error);
+/// Takes the file's lock, waiting while another program holds it: `waiting` is called once when
+/// the wait begins, `pause(ms)` waits at most that long (less when something else happens) and
+/// gives false when the user asked to stop. The wait lasts 30 seconds by a monotonic clock,
+/// however often the pause is cut short. kFailed leaves the reason in `error`.
+LockResult WaitForAppendLock(AppendFile& file, const std::function<void()>& waiting,
+                             const std::function<bool(int ms)>& pause, std::string* error);
+
+/// What an append changed, so that it can be put back: the file's length before it, its bytes
+/// from `tailStart` on, and where the new bytes went.
+struct AppendRecord {
+  int64_t size = 0;
+  int64_t tailStart = 0;
+  std::string tail;
+  int64_t at = 0;
+};
+
+/// Puts back every byte the append changed: the old bytes from `at` on (written over, or
+/// shortened away; all of them within the tail) and the old length. Bytes written by anyone
+/// else since are left alone.
+void PutBack(AppendFile& file, const AppendRecord& before, std::size_t written);
 
 }  // namespace dutybell
 

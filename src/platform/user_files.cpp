@@ -1,5 +1,8 @@
 #include "platform/user_files.h"
 
+#include <chrono>
+#include <thread>
+
 namespace dutybell {
 namespace {
 
@@ -66,6 +69,20 @@ bool AppendRecordsTo(const AppendOpener& open, std::string_view header, std::str
   }
   *error = "another program replaced the file each time it was written";
   return false;
+}
+
+std::unique_ptr<AppendFile> LockForRecords(std::unique_ptr<AppendFile> file, const FileCheck& check,
+                                           std::string* error) {
+  if (!file) {
+    *error = check.reason.empty() ? "it cannot be opened" : check.reason;
+    return nullptr;
+  }
+  const auto pause = [](int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return true;
+  };
+  if (WaitForAppendLock(*file, nullptr, pause, error) != LockResult::kLocked) return nullptr;
+  return file;
 }
 
 }  // namespace dutybell

@@ -1,6 +1,8 @@
 #ifndef DUTYBELL_PLATFORM_USER_FILES_H_
 #define DUTYBELL_PLATFORM_USER_FILES_H_
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,9 @@ std::string PortUserFolderPath(UserFolder folder);
 /// a file that exists is left as it is. False with the reason.
 bool MakePortFileWithFolders(const std::string& path, std::string* error);
 
+/// Opens the file for an append and takes its lock; null with the reason.
+using AppendOpener = std::function<std::unique_ptr<AppendFile>(std::string* error)>;
+
 /// Appends `records` to the file the opener gives: `header` first when the file is empty, a line
 /// end first where its last line has none (a hand edit), all in one write at the end, synced.
 /// When the name came to refer to another file meanwhile, that file is put back and the append
@@ -26,6 +31,11 @@ bool MakePortFileWithFolders(const std::string& path, std::string* error);
 /// its length before, and `error` says why.
 bool AppendRecordsTo(const AppendOpener& open, std::string_view header, std::string_view records,
                      std::string* error);
+
+/// The file an opener opened (null: `check` says why not) once its lock is taken, waiting a
+/// while for another program's; null with the reason.
+std::unique_ptr<AppendFile> LockForRecords(std::unique_ptr<AppendFile> file, const FileCheck& check,
+                                           std::string* error);
 
 /// Platform::AppendRecords on the port's files: AppendRecordsTo on the file that
 /// MakePortFileWithFolders and OpenPortFileForAppend give.

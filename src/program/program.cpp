@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "cmdline/append_task.h"
 #include "cmdline/command_line.h"
 #include "console/console.h"
 #include "platform/platform.h"
@@ -21,7 +20,6 @@ void ResetProgramState() {
   ResetClockTick();
   ResetConsole();
   ResetTimerScreen();
-  ResetTaskEntry();
   ResetJournal();
 }
 
@@ -36,13 +34,12 @@ bool MainLoopPass() {
 void RunMainLoop() {
   for (;;) {
     const bool tookCommand = MainLoopPass();
+    // The key's whole effect belongs in the frame it makes: the panels now, and the action bar
+    // in the pass that follows at once, as a loop that never waits would give it. The command
+    // that finishes the last task is no exception: the final screen shows nothing left.
+    if (tookCommand) DrawTaskPanels();
     if (QuitRequested || Host().EndRequested()) break;
-    if (tookCommand) {
-      // The key's whole effect belongs in the frame it makes: the panels now, and the action
-      // bar in the pass that follows at once, as a loop that never waits would give it.
-      DrawTaskPanels();
-      continue;
-    }
+    if (tookCommand) continue;
     // Nothing can change before a key arrives or the seconds value moves on, so wait for
     // either instead of passing again at once.
     Host().IdleUntilKeyOrNextSecond();

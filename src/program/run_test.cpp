@@ -154,6 +154,20 @@ TEST_F(RunTest, AKeysWholeEffectIsInTheFrameItMakes) {
   EXPECT_EQ(ElapsedSeconds, 5);  // no second counted for the key's frame
 }
 
+// The key that finishes the last task redraws the panels as every other key does: the final
+// screen counts nothing left to do.
+TEST_F(RunTest, TheLastTaskFinishedByAKeyLeavesNothingInTheApproximations) {
+  platform.AddKey(1, 'x');
+  platform.AddKey(3, 's');   // skips the only task
+  platform.AddKey(10, 'k');  // ends the final wait
+  EXPECT_EQ(RunOn("Only|127|4|6|n|y|n\r\n"), 0);
+  ASSERT_FALSE(platform.waits.empty());
+  const ScriptedPlatform::Snapshot& last = platform.waits.back();
+  EXPECT_EQ(last.mode, 1);
+  EXPECT_EQ(last.rows[19], Padded("Minimum tasktime remaining: 00:00:00"));
+  EXPECT_EQ(last.rows[20], Padded("Maximum tasktime remaining: 00:00:00"));
+}
+
 TEST_F(RunTest, AnEmptyTableEndsAfterOnePass) {
   platform.AddKey(1, 'x');
   platform.AddKey(2, 'k');

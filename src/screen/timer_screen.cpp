@@ -13,6 +13,9 @@ ShortString<80> ActionBarText;
 namespace {
 
 constexpr char kBar = static_cast<char>(179);
+constexpr uint8_t kCommentTop = 9;
+constexpr uint8_t kCommentBottom = 13;
+constexpr uint8_t kFillerColumns = 38;  // 19 pairs of code 0 and a space
 
 void AppendTwoDigits(ShortString<16>* text, int32_t value) {
   if (value < 10) text->Append('0');
@@ -130,8 +133,14 @@ void DrawCurrentTask() {
     }
   }
   if (!task.Comment.Empty()) {
-    GotoCell(1, 9);
     SetColor(8);
+    // The comment's filler blanks 38 columns of its rows; a word of 39 or more characters runs
+    // on into the last two, which are blanked here the same way, with code 0.
+    for (uint8_t row = kCommentTop; row <= kCommentBottom; ++row) {
+      GotoCell(static_cast<uint8_t>(kFillerColumns + 1), row);
+      WriteText(std::string_view("\0\0", 2));
+    }
+    GotoCell(1, kCommentTop);
     WriteText(task.Comment);
     SetColor(7);
   }

@@ -1,6 +1,7 @@
 #include "screen/timer_screen.h"
 
 #include "console/console.h"
+#include "taskfile/task_file.h"
 #include "tasks/task_table.h"
 #include "tests/test_fixture.h"
 
@@ -106,6 +107,22 @@ TEST_F(TimerScreenTest, CurrentTaskPanelRows) {
   task().Name = "";
   DrawCurrentTask();
   EXPECT_EQ(Row(3), Padded(""));  // still a cleared row
+}
+
+// A word too long for a row runs into columns 39 and 40, which the comment's filler never
+// reaches: the next task's comment rows are blank there all the same.
+TEST_F(TimerScreenTest, TheNextCommentBlanksAllFortyColumns) {
+  task().Comment = WrapText("A " + std::string(45, 'x') + " word");
+  DrawCurrentTask();
+  ASSERT_EQ(Row(10).substr(38, 2), "xx");
+  task().Comment = WrapText("Short");
+  DrawCurrentTask();
+  for (int row = 9; row <= 13; ++row) {
+    EXPECT_EQ(Row(row).substr(38, 2).find('x'), std::string::npos) << row;
+    EXPECT_EQ(Attr(40, row), 8) << row;
+  }
+  EXPECT_EQ(Row(9).substr(0, 6), "Short ");
+  EXPECT_EQ(platform.screen.Attribute(), 7);
 }
 
 TEST_F(TimerScreenTest, StatisticsAndApproximations) {

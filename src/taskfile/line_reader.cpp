@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "taskfile/task_format.h"
+
 namespace dutybell {
 
 bool LineReader::Fill() {
@@ -17,10 +19,17 @@ bool LineReader::Fill() {
   return true;
 }
 
+bool LineReader::BytesAfterMark() {
+  if (!marked_) return false;
+  if (!bytesAfterMark_) bytesAfterMark_ = source_->Read(buffer_, sizeof buffer_) > 0;
+  return bytesAfterMark_;
+}
+
 LineReader::Result LineReader::ReadLine(String255* line) {
   char text[255];
   std::size_t length = 0;
   bool any = false;  // a character or a line end seen: there is a line to give
+  cut_ = false;
   for (;;) {
     if (at_ >= size_ && !Fill()) break;
     if (skipLf_) {
@@ -34,19 +43,22 @@ LineReader::Result LineReader::ReadLine(String255* line) {
     const char* start = buffer_ + at_;
     const char* end = buffer_ + size_;
     const char* p = start;
-    while (p < end && *p != '\r' && *p != '\n' && *p != 26) ++p;
+    while (p < end && *p != '\r' && *p != '\n' && *p != kEndOfFileMark) ++p;
     std::size_t run = static_cast<std::size_t>(p - start);
     if (run > 0) {
       any = true;
       std::size_t keep = run < 255 - length ? run : 255 - length;
+      cut_ = cut_ || keep < run;
       std::memcpy(text + length, start, keep);
       length += keep;
     }
     at_ += static_cast<long>(run);
     if (p == end) continue;
     char stop = *p;
-    if (stop == 26) {
+    if (stop == kEndOfFileMark) {
       ended_ = true;
+      marked_ = true;
+      bytesAfterMark_ = at_ + 1 < size_;
       size_ = at_;
       break;
     }

@@ -17,6 +17,13 @@ class LineReader {
 
   /// The next line into `line`; kEnd when the file has no more lines, kError when reading failed.
   Result ReadLine(String255* line);
+  /// The line last given was longer than 255 characters: the rest of it was skipped.
+  bool LineWasCut() const { return cut_; }
+  /// An end-of-file mark ended the file.
+  bool MetMark() const { return marked_; }
+  /// Whether bytes follow the mark, which the reader never reads; asks the file for more when
+  /// none were read yet.
+  bool BytesAfterMark();
 
  private:
   bool Fill();  // false at the end of the data or on an error (then failed_ is set)
@@ -28,6 +35,9 @@ class LineReader {
   bool ended_ = false;  // physical end or code 26 reached
   bool failed_ = false;
   bool skipLf_ = false;  // the previous line ended with CR: an LF now belongs to it
+  bool cut_ = false;
+  bool marked_ = false;
+  bool bytesAfterMark_ = false;  // among those read with the mark
 };
 
 }  // namespace dutybell

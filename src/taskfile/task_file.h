@@ -21,6 +21,9 @@ void LoadLineIntoSlot(std::string_view line, uint8_t days, TaskRecord* slot);
 String255 WrapText(std::string_view text);
 /// TaskFileName between double quotes, as the messages show it.
 std::string QuotedTaskFileName();
+/// Ends the program through FatalError for a task file that cannot serve `use`, saying why (a
+/// missing file with how to start one).
+[[noreturn]] void RefuseTaskFile(const FileCheck& check, FileUse use);
 /// Returns when the task file can serve `use`; otherwise ends the program through FatalError,
 /// saying why (a missing file with how to start one).
 void RequireTaskFile(FileUse use);

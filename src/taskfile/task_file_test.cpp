@@ -175,16 +175,83 @@ TEST_F(TaskFileTest, CheckOnlyListsTheLinesThatGiveNoTaskToday) {
           std::string(40, 'L') + "|8\r\n",
       "/c");
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(platform.output, std::string("# comment\r\n"
-                                         "---W--- Today\r\n"
-                                         "-M----- Other\r\nOther|2|1|1|n|n|n\r\n"
-                                         "------- Nothing\r\nNothing|0|1|1\r\n"
-                                         "---W--- Caf\x82\r\n") +
-                                 "---W--- " + std::string(40, 'L') + "\r\n");
+  EXPECT_EQ(platform.streamed[static_cast<int>(Stream::kOutput)],
+            std::string("# comment\r\n"
+                        "---W--- Today\r\n"
+                        "-M----- Other\r\nOther|2|1|1|n|n|n\r\n"
+                        "------- Nothing\r\nNothing|0|1|1\r\n"
+                        "---W--- Caf\x82\r\n") +
+                "---W--- " + std::string(40, 'L') + "\r\n");
   EXPECT_EQ(platform.screen.Mode(), 3);
   EXPECT_TRUE(platform.waits.empty());
   EXPECT_EQ(TaskCount, 3);
+  const std::string at = files.Path("tasks.ini") + ":6: warning: ";
+  EXPECT_EQ(platform.streamed[static_cast<int>(Stream::kErrors)],
+            at +
+                "2 fields where a task has at least 4 (name, days, minimum, maximum); the "
+                "missing numbers read as 0\r\n" +
+                at + "name longer than 38 characters; cut at 38\r\n");
 }
+
+struct WarningCase {
+  const char* name;
+  std::string line;
+  std::string warning;  // after "FILE:2: warning: "; empty for none
+};
+
+class WarningTest : public TaskFileTest, public ::testing::WithParamInterface<WarningCase> {};
+
+// What the loader reads other than the line says, in /c and /v; the check's listing, its exit
+// code and the tasks loaded are as ever.
+TEST_P(WarningTest, NamesTheFileTheLineAndWhatWasRead) {
+  const WarningCase& c = GetParam();
+  std::string expected;
+  for (std::size_t start = 0; start < c.warning.size();) {
+    const std::size_t end = std::min(c.warning.find('\n', start), c.warning.size());
+    expected += files.Path("tasks.ini") + ":2: warning: " + c.warning.substr(start, end - start);
+    expected += "\r\n";
+    start = end + 1;
+  }
+  const std::string path = files.Write("tasks.ini", "# first\r\n" + c.line);
+  for (const char* switches : {"/c", "/v", ""}) {
+    ScriptedPlatform run;
+    run.AddKeys(1, "x\x1bk");
+    run.commandLine = path + " " + switches;
+    EXPECT_EQ(RunScripted(run), 0);
+    // Nothing without /c or /v.
+    EXPECT_EQ(run.streamed[static_cast<int>(Stream::kErrors)], *switches != '\0' ? expected : "")
+        << switches;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryFieldReadOtherThanWritten, WarningTest,
+    ::testing::Values(
+        WarningCase{"FineLine", "Fine|127|5|6|y|n|y|A comment\r\n", ""},
+        WarningCase{"FineHexAndSign", "Fine|$7F|+5|6\r\n", ""},
+        WarningCase{"LettersForDays", "T|abc|5|5\r\n", "days \"abc\" is not a number; read as 0"},
+        WarningCase{"SpaceAfterDays", "T|16 |5|5\r\n", "days \"16 \" is not a number; read as 0"},
+        WarningCase{"LetterAfterMinimum", "T|8|5x|5\r\n",
+                    "minimum \"5x\" is not a number; read as 0"},
+        WarningCase{"EmptyMaximum", "T|8|0|\r\n", "maximum \"\" is not a number; read as 0"},
+        WarningCase{"DaysAbove127", "T|300|5|5\r\n", "days 300 outside 0-127; read as --TW-F-"},
+        WarningCase{"NegativeDays", "T|-1|5|5\r\n", "days -1 outside 0-127; read as SMTWTFS"},
+        WarningCase{"MinutesAbove65535", "T|8|70000|70000\r\n",
+                    "minimum 70000 outside 0-65535; read as 4464\n"
+                    "maximum 70000 outside 0-65535; read as 4464"},
+        WarningCase{"MaximumBelowMinimum", "T|8|30|20\r\n",
+                    "maximum 20 below the minimum 30; the minimum is lowered to 20"},
+        WarningCase{"ThreeFields", "T|8|5\r\n",
+                    "3 fields where a task has at least 4 (name, days, minimum, maximum); the "
+                    "missing numbers read as 0"},
+        WarningCase{"LongName", std::string(39, 'n') + "|8|5|5\r\n",
+                    "name longer than 38 characters; cut at 38"},
+        WarningCase{"LongLine", "T|8|5|5|n|n|n|" + std::string(250, 'c') + "\r\n",
+                    "line longer than 255 characters; the rest of it is not read"},
+        WarningCase{"BytesAfterTheMark", "T|8|5|5\x1a after",
+                    "end-of-file mark (code 26); what follows it is not read"},
+        WarningCase{"MarkAtTheEnd", "T|8|5|5\x1a", ""}),
+    [](const ::testing::TestParamInfo<WarningCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TaskFileTest, LineFeedAloneEndsALine) {
   Load("# written on Linux\nOne|8|1|1|n|n|n\nTwo|8|1|1|n|n|n\n");

@@ -1,11 +1,10 @@
 #include "taskfile/text_encoding.h"
 
 #include "platform/cp437.h"
+#include "taskfile/task_format.h"
 
 namespace dutybell {
 namespace {
-
-constexpr uint8_t kEndOfFileMark = 26;
 
 /// The length of the UTF-8 sequence a lead byte starts, and its payload bits; 0 for a byte
 /// that starts none.
@@ -28,28 +27,6 @@ int SequenceLength(uint8_t lead, uint32_t* bits, uint32_t* least) {
   return 0;
 }
 
-/// Tells whether a file's bytes, up to the first code 26 (where the reader stops), are valid
-/// UTF-8, fed piece by piece; pure ASCII is valid too.
-class Utf8Check {
- public:
-  void Feed(const char* bytes, std::size_t size);
-  /// Valid so far, with no sequence left unfinished.
-  bool Valid() const { return valid_ && pending_ == 0; }
-  bool SawNonAscii() const { return nonAscii_; }
-  /// A byte out of place was met: not UTF-8, whatever follows.
-  bool Failed() const { return !valid_; }
-  /// The end-of-file mark was reached: nothing after it counts.
-  bool Ended() const { return ended_; }
-
- private:
-  bool valid_ = true;
-  bool nonAscii_ = false;
-  bool ended_ = false;
-  int pending_ = 0;  // continuation bytes still due
-  uint32_t codePoint_ = 0;
-  uint32_t least_ = 0;  // the smallest code point the sequence may encode
-};
-
 bool Acceptable(uint32_t codePoint, uint32_t least) {
   return codePoint >= least && codePoint <= 0x10FFFF &&
          !(codePoint >= 0xD800 && codePoint <= 0xDFFF);
@@ -69,7 +46,7 @@ void Utf8Check::Feed(const char* bytes, std::size_t size) {
       if (--pending_ == 0 && !Acceptable(codePoint_, least_)) valid_ = false;
       continue;
     }
-    if (byte == kEndOfFileMark) {
+    if (byte == static_cast<uint8_t>(kEndOfFileMark)) {
       ended_ = true;
     } else if (byte >= 0x80) {
       nonAscii_ = true;
@@ -78,6 +55,10 @@ void Utf8Check::Feed(const char* bytes, std::size_t size) {
       pending_ = length - 1;
     }
   }
+}
+
+TextEncoding Utf8Check::Verdict() const {
+  return !Valid() ? TextEncoding::kDos : SawNonAscii() ? TextEncoding::kUtf8 : TextEncoding::kAscii;
 }
 
 bool JudgeEncoding(ByteSource* source, TextEncoding* encoding) {
@@ -90,9 +71,7 @@ bool JudgeEncoding(ByteSource* source, TextEncoding* encoding) {
     if (n == 0) break;
     check.Feed(buffer, static_cast<std::size_t>(n));
   }
-  *encoding = !check.Valid()        ? TextEncoding::kDos
-              : check.SawNonAscii() ? TextEncoding::kUtf8
-                                    : TextEncoding::kAscii;
+  *encoding = check.Verdict();
   return true;
 }
 

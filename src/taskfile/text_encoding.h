@@ -16,6 +16,30 @@ namespace dutybell {
 enum class TextEncoding : uint8_t { kAscii, kUtf8, kDos };
 bool JudgeEncoding(ByteSource* source, TextEncoding* encoding);
 
+/// Tells whether a file's bytes, up to the first code 26 (where the reader stops), are valid
+/// UTF-8, fed piece by piece; pure ASCII is valid too.
+class Utf8Check {
+ public:
+  void Feed(const char* bytes, std::size_t size);
+  /// Valid so far, with no sequence left unfinished.
+  bool Valid() const { return valid_ && pending_ == 0; }
+  bool SawNonAscii() const { return nonAscii_; }
+  /// A byte out of place was met: not UTF-8, whatever follows.
+  bool Failed() const { return !valid_; }
+  /// The end-of-file mark was reached: nothing after it counts.
+  bool Ended() const { return ended_; }
+  /// The encoding of what was fed, as JudgeEncoding gives it.
+  TextEncoding Verdict() const;
+
+ private:
+  bool valid_ = true;
+  bool nonAscii_ = false;
+  bool ended_ = false;
+  int pending_ = 0;  // continuation bytes still due
+  uint32_t codePoint_ = 0;
+  uint32_t least_ = 0;  // the smallest code point the sequence may encode
+};
+
 /// A UTF-8 file read as code page 437 cells: each character becomes its cell, or '?' where the
 /// code page has none; a byte order mark at the start is passed over.
 class Utf8AsCp437 : public ByteSource {

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -224,6 +225,42 @@ TEST_F(EndToEndTest, HelpAndVersionAsUnixProgramsGiveThem) {
   EXPECT_EQ(Trim(version.Row(1)), "dutybell " DUTYBELL_VERSION);
 }
 
+// --help goes on where the usage lines end, and stays whole on a terminal of 25 rows.
+TEST_F(EndToEndTest, HelpNamesTheOtherSwitchesTheKeysTheVariablesAndTheExitCodes) {
+  Start({"--help"});
+  EXPECT_EQ(term.Finish(), 0);
+  EXPECT_EQ(Trim(term.Row(1)), "Dutybell Usage:   DUTYBELL <switches> <task file> <switches>");
+  EXPECT_EQ(Trim(term.Row(7)), "-h, --help  Prints this help    --version  Prints the version");
+  EXPECT_EQ(Trim(term.Row(8)),
+            "--week      Prints the time worked on each task in the last 7 days");
+  EXPECT_EQ(Trim(term.Row(9)).rfind("Keys in a run: P pause or resume, S skip,", 0), 0u);
+  EXPECT_EQ(Trim(term.Row(12)), "  DUTYBELL_SOUND     auto, bell or off: how the alarm sounds");
+  EXPECT_EQ(Trim(term.Row(16)),
+            "  DUTYBELL_JOURNAL   off, or the file that keeps each run's tasks");
+  EXPECT_EQ(Trim(term.Row(17)), "  NO_COLOR           no colours; the layout and the blink stay");
+  EXPECT_EQ(Trim(term.Row(18)).rfind("Exit codes: 0 a run or a check finished,", 0), 0u);
+  EXPECT_EQ(Trim(term.Row(20)), "An example task file: " DUTYBELL_EXAMPLE_TASKS);
+}
+
+// A switch that means nothing, and every field the loader reads other than it is written, are
+// named on standard error; the listing and the exit code are as they were.
+TEST_F(EndToEndTest, TheCheckWarnsOfWhatItReadsOtherwise) {
+  files.Write("tasks.ini", "# plan\r\nTypo|8|5x|5\r\nLate|16 |1|1\r\nGood|8|1|1\r\n");
+  term.Start({"/bin/sh", "-c", std::string("exec ") + DUTYBELL_BINARY + " /c /x /tmp > list.txt"},
+             kFixedDate, files.Path(""));
+  EXPECT_EQ(term.Finish(), 0);
+  EXPECT_EQ(Trim(term.Row(1)), "dutybell: unknown switch /x ignored");
+  EXPECT_EQ(Trim(term.Row(2)),
+            "dutybell: unknown switch /tmp ignored; as a file name, write it ./tmp");
+  EXPECT_EQ(Trim(term.Row(3)), "tasks.ini:2: warning: minimum \"5x\" is not a number; read as 0");
+  EXPECT_EQ(Trim(term.Row(4)), "tasks.ini:3: warning: days \"16 \" is not a number; read as 0");
+  EXPECT_EQ(Trim(term.Row(5)), "");
+  const std::string list = TempDir::Read(files.Path("list.txt"));
+  EXPECT_NE(list.find("---W--- Typo"), std::string::npos);
+  EXPECT_NE(list.find("Late|16 |1|1"), std::string::npos);  // never due: listed as before
+  EXPECT_EQ(list.find("warning"), std::string::npos);
+}
+
 // As a user who may read the file but not write it, as with the installed example: a run and a
 // check work, an append says why it cannot, and an unreadable file says so.
 TEST_F(EndToEndTest, AReadOnlyFileAsAnUnprivilegedUser) {
@@ -326,6 +363,113 @@ TEST_F(EndToEndTest, TheAppendDialogueTypedKeyByKey) {
   // The last line had no line end: it is ended before the new lines.
   EXPECT_EQ(TempDir::Read(path),
             "Old|1|1|1|n|n|n\r\n# -MTWTF-\r\nPractice|62|30|45|y|n|n|Scales first\r\n\r\n");
+}
+
+// A file whose mark stands before its end is refused before the first question, as an
+// unwritable one is.
+TEST_F(EndToEndTest, AnEarlyMarkIsRefusedBeforeTheFirstQuestion) {
+  const std::string before = "A|8|1|1\r\n\x1a" + std::string(200, 'b') + "\r\n";
+  const std::string path = files.Write("tasks.ini", before);
+  Start({"/a"});
+  EXPECT_EQ(term.Finish(), 3);
+  EXPECT_EQ(Trim(term.Row(1)),
+            "The task could not be added to \"tasks.ini\": it holds an end-of-file mark (code 2");
+  EXPECT_EQ(Trim(term.Row(2)), "6) before its end, so the task would not be read");
+  EXPECT_EQ(term.ScreenText().find("What is the name"), std::string::npos);
+  EXPECT_EQ(TempDir::Read(path), before);
+}
+
+/// Holds the task file's lock as another appending program would, until let go.
+class LockHolder {
+ public:
+  // Not inherited by the program: its copy would hold the lock for ever.
+  explicit LockHolder(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+    flock(fd_, LOCK_EX);
+  }
+  ~LockHolder() { LetGo(); }
+  void LetGo() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// Ctrl-C, or a signal that asks the program to end, while the append waits for the lock: the
+// wait ends at once with nothing written, even when the other program lets go afterwards.
+TEST_F(EndToEndTest, AnInterruptedLockWaitWritesNothing) {
+  struct Case {
+    const char* keys;
+    int signal;
+  } cases[] = {{"\x03", 0}, {"", SIGINT}, {"", SIGTERM}, {"", SIGHUP}};
+  for (const Case& c : cases) {
+    const std::string before = "Keep|1|1|1|n|n|n\r\n";
+    const std::string path = files.Write("tasks.ini", before);
+    LockHolder other(path);
+    Terminal t;
+    t.Start({DUTYBELL_BINARY, "/a"}, kFixedDate, files.Path(""));
+    ASSERT_TRUE(t.WaitForText("What is the name of the new task?"));
+    t.Type("Q\r8\r5\rnnnn\r");
+    ASSERT_TRUE(t.WaitForText("waiting for it..."));
+    if (c.signal != 0) {
+      t.Signal(c.signal);
+    } else {
+      t.Type(c.keys);
+    }
+    EXPECT_EQ(t.Finish(2000), 3) << c.signal;
+    other.LetGo();
+    EXPECT_NE(t.ScreenText().find("Task entry abandoned; nothing was added to \"tasks.ini\"."),
+              std::string::npos)
+        << c.signal;
+    EXPECT_EQ(t.ScreenText().find("Done."), std::string::npos);
+    EXPECT_EQ(TempDir::Read(path), before) << c.signal;
+  }
+}
+
+// The wait's 30 seconds are the clock's, however many signals cut its pauses short: under a
+// storm of window changes it still holds on after 8 seconds and gets the lock.
+TEST_F(EndToEndTest, ASignalStormDoesNotShortenTheLockWait) {
+  const std::string path = files.Write("tasks.ini", "");
+  LockHolder other(path);
+  Start({"/a"});
+  ASSERT_TRUE(term.WaitForText("What is the name of the new task?"));
+  term.Type("Q\r8\r5\rnnnn\r");
+  ASSERT_TRUE(term.WaitForText("waiting for it..."));
+  timespec start, now;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  do {
+    term.Signal(SIGWINCH);
+    term.Pump(5);
+    clock_gettime(CLOCK_MONOTONIC, &now);
+  } while ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 < 8000);
+  other.LetGo();
+  EXPECT_EQ(term.Finish(), 2) << term.ScreenText();
+  EXPECT_EQ(TempDir::Read(path), "# ---W---\r\nQ|8|5|5|n|n|n|\r\n\r\n");
+}
+
+// Two faults of the old program, mended: a long word's last two columns stayed on the screen
+// under the next task's comment, and the final screen counted the task a key had just finished.
+TEST_F(EndToEndTest, TheNextCommentAndTheFinalScreenShowWhatIsLeft) {
+  files.Write("tasks.ini", "First|127|5|5|n|y|n|A " + std::string(45, 'x') +
+                               "\r\nSecond|127|4|6|n|y|n|Short\r\n");
+  Start({});
+  ASSERT_TRUE(term.WaitForText("Hit a key to continue."));
+  term.Type("x");
+  ASSERT_TRUE(term.WaitForText("Statistics:"));
+  ASSERT_EQ(GridRow(10).substr(38, 2), "xx");
+  term.Type("s");
+  ASSERT_TRUE(term.WaitFor([&] { return Trim(GridRow(3)) == "                 Second"; }));
+  for (int row = 9; row <= 13; ++row) {
+    EXPECT_EQ(GridRow(row).substr(38, 2), "  ") << row;
+  }
+  EXPECT_EQ(Trim(GridRow(20)), "Minimum tasktime remaining: 00:04:00");
+  term.Type("s");
+  ASSERT_TRUE(term.WaitFor([&] { return AtFinalWait(); }));
+  EXPECT_EQ(Trim(GridRow(20)), "Minimum tasktime remaining: 00:00:00");
+  EXPECT_EQ(Trim(GridRow(21)), "Maximum tasktime remaining: 00:00:00");
+  term.Type("k");
+  EXPECT_EQ(term.Finish(), 0);
 }
 
 TEST_F(EndToEndTest, CtrlCInTheRunGivesTheFinalReport) {
@@ -689,6 +833,51 @@ TEST(AppendPipedTest, EveryPipedByteIsAKeyAsItIs) {
   dir.Write("tasks.ini", "Gr\x81n|8|5|5\r\n");
   EXPECT_EQ(AppendPiped(dir.Path(""), "Caf\x82\r8\r5\rnnnn\r", -1), 2);
   EXPECT_EQ(TempDir::Read(path), "Gr\x81n|8|5|5\r\n# ---W---\r\nCaf\x82|8|5|5|n|n|n|\r\n\r\n");
+}
+
+// With the answers piped in and no terminal, a signal to end is all that can stop the wait for
+// the lock; it ends the wait at once, with nothing written.
+TEST(AppendPipedTest, SigtermInTheLockWaitWritesNothing) {
+  TempDir dir;
+  const std::string before = "Keep|1|1|1|n|n|n\r\n";
+  const std::string path = dir.Write("tasks.ini", before);
+  const std::string answers = dir.Write("answers", "Q\r8\r5\rnnnn\r");
+  const int held = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const std::string outPath = dir.Path("out");
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int in = open(answers.c_str(), O_RDONLY);
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(out, STDERR_FILENO);
+    if (chdir(dir.Path("").c_str()) != 0) _exit(120);
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    execl(DUTYBELL_BINARY, DUTYBELL_BINARY, "/a", "tasks.ini", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Until it says that it waits.
+  for (int i = 0; i < 500 && TempDir::Read(outPath).find("waiting for it") == std::string::npos;
+       ++i) {
+    usleep(10000);
+  }
+  kill(pid, SIGTERM);
+  int status = 0;
+  bool ended = false;
+  for (int waited = 0; !ended && waited < 2000; waited += 10) {
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) usleep(10000);
+  }
+  close(held);
+  ASSERT_TRUE(ended || (kill(pid, SIGKILL), waitpid(pid, &status, 0), false));
+  EXPECT_TRUE(WIFEXITED(status)) << TempDir::Read(outPath);
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_NE(TempDir::Read(outPath).find("Task entry abandoned; nothing was added to"),
+            std::string::npos);
+  usleep(100000);
+  EXPECT_EQ(TempDir::Read(path), before);
 }
 
 TEST(AppendKillTest, AKillAtAnyMomentLeavesTheOldTasksAndAllOrNoneOfTheNew) {

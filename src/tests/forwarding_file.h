@@ -13,6 +13,7 @@ namespace dutybell {
 class ForwardingFile : public AppendFile {
  public:
   explicit ForwardingFile(std::unique_ptr<AppendFile> file) : file_(std::move(file)) {}
+  LockAttempt TryLock() override { return file_->TryLock(); }
   bool Size(int64_t* size) override { return file_->Size(size); }
   bool ReadAt(int64_t o, char* d, std::size_t n) override { return file_->ReadAt(o, d, n); }
   bool WriteAt(int64_t o, const char* d, std::size_t n, std::size_t* w) override {

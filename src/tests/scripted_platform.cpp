@@ -1,11 +1,13 @@
 #include "tests/scripted_platform.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/port_files.h"
 #include "platform/user_files.h"
@@ -115,9 +117,23 @@ std::unique_ptr<ByteSource> ScriptedPlatform::OpenForReading(std::string_view na
   return source;
 }
 
-bool ScriptedPlatform::AppendToTextFile(std::string_view name, std::string_view bytes,
-                                        std::string* error, const std::function<void()>& waiting) {
-  return AppendToPortFile(name, bytes, error, waiting);
+std::unique_ptr<AppendFile> ScriptedPlatform::OpenForAppend(std::string_view name,
+                                                            FileCheck* check) {
+  ++appendOpens;
+  std::unique_ptr<AppendFile> file = OpenPortFileForAppend(name, check);
+  if (file && wrapAppendFile) return wrapAppendFile(std::move(file));
+  return file;
+}
+
+LockResult ScriptedPlatform::LockForAppend(AppendFile* file, const std::function<void()>& waiting,
+                                           std::string* error) {
+  return WaitForAppendLock(
+      *file, waiting,
+      [](int ms) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return true;
+      },
+      error);
 }
 
 std::string ScriptedPlatform::EnvironmentValue(std::string_view name) {

@@ -77,6 +77,9 @@ class ScriptedPlatform : public Platform {
   std::function<void(int keyNumber)> onReadKey;  // before each key is read
   int keysRead = 0;
   long readFailsAfter = -1;  // >= 0: reading a file fails after that many bytes
+  /// When set, each file opened for an append is handed over through it (a test's stand-in).
+  std::function<std::unique_ptr<AppendFile>(std::unique_ptr<AppendFile>)> wrapAppendFile;
+  int appendOpens = 0;
   std::deque<Key> keys;
   std::vector<Sound> sounds;
   std::vector<Announcement> announcements;
@@ -121,8 +124,10 @@ class ScriptedPlatform : public Platform {
   }
   FileCheck CheckFile(std::string_view name, FileUse use) override;
   std::unique_ptr<ByteSource> OpenForReading(std::string_view name, std::string* error) override;
-  bool AppendToTextFile(std::string_view name, std::string_view bytes, std::string* error,
-                        const std::function<void()>& waiting) override;
+  std::unique_ptr<AppendFile> OpenForAppend(std::string_view name, FileCheck* check) override;
+  /// The lock's wait on the real clock, uninterrupted.
+  LockResult LockForAppend(AppendFile* file, const std::function<void()>& waiting,
+                           std::string* error) override;
   std::string EnvironmentValue(std::string_view name) override;
   std::string UserFolderPath(UserFolder folder) override {
     return folder == UserFolder::kConfiguration ? configFolder : stateFolder;

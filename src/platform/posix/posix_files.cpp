@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,6 +80,12 @@ bool ReadAll(int fd, char* data, size_t size, off_t offset) {
 
 FileCheck CheckPortFile(std::string_view name, FileUse use) {
   using Status = FileCheck::Status;
+  if (use == FileUse::kAppend) {
+    FileCheck check;
+    OpenPortFileForAppend(name, &check);
+    if (check.status == Status::kMissing) check.reason.clear();
+    return check;
+  }
   if (name.empty()) return {Status::kMissing, ""};
   const std::string path(name);
   struct stat st;
@@ -89,19 +94,11 @@ FileCheck CheckPortFile(std::string_view name, FileUse use) {
     return {Status::kUnusable, std::strerror(errno)};
   }
   if (S_ISDIR(st.st_mode)) return {Status::kUnusable, std::strerror(EISDIR)};
-  const bool fifo = S_ISFIFO(st.st_mode);
-  if (!S_ISREG(st.st_mode) && !(fifo && use == FileUse::kRead)) {
-    return {Status::kUnusable, kNotRegular};
-  }
+  if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) return {Status::kUnusable, kNotRegular};
   // Opened and closed at once, without blocking on a FIFO that has no writer yet.
-  const int mode = use == FileUse::kRead ? O_RDONLY : O_RDWR;
-  int fd = open(path.c_str(), mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return {Status::kUnusable, std::strerror(errno)};
   close(fd);
-  // No write permission bit is read-only for everyone, root too, who could write it anyway.
-  if (use == FileUse::kAppend && (st.st_mode & 0222) == 0) {
-    return {Status::kUnusable, std::strerror(EACCES)};
-  }
   return {Status::kUsable, ""};
 }
 
@@ -129,14 +126,19 @@ std::unique_ptr<ByteSource> PosixOpenForReading(std::string_view name, std::stri
 
 namespace {
 
-constexpr int kLockWaitMs = 30000;
-
-/// The task file under an exclusive lock (flock), which every appending Dutybell takes, so two
+/// The task file for an append, locked with flock, which every appending Dutybell takes, so two
 /// appends at once follow each other instead of writing over each other.
 class PosixAppendFile : public AppendFile {
  public:
   PosixAppendFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
   ~PosixAppendFile() override { close(fd_); }  // and the lock with it
+
+  LockAttempt TryLock() override {
+    if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return LockAttempt::kLocked;
+    if (errno == EWOULDBLOCK || errno == EINTR) return LockAttempt::kBusy;
+    Failed();
+    return LockAttempt::kFailed;
+  }
 
   bool Size(int64_t* size) override {
     struct stat st;
@@ -185,33 +187,35 @@ class PosixAppendFile : public AppendFile {
 
 }  // namespace
 
-std::unique_ptr<AppendFile> OpenPortFileForAppend(const std::string& path,
-                                                  const std::function<void()>& waiting,
-                                                  std::string* error) {
-  // Without blocking: a FIFO put in the file's place must not hang the program.
+std::unique_ptr<AppendFile> OpenPortFileForAppend(std::string_view name, FileCheck* check) {
+  using Status = FileCheck::Status;
+  *check = {Status::kUsable, ""};
+  if (name.empty()) {
+    *check = {Status::kMissing, ""};
+    return nullptr;
+  }
+  const std::string path(name);
+  // Without blocking: a FIFO in the file's place must not hang the program.
   int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
-    *error = std::strerror(errno);
+    *check = {errno == ENOENT ? Status::kMissing : Status::kUnusable, std::strerror(errno)};
+    if (errno == ENXIO) check->reason = kNotRegular;  // a socket
     return nullptr;
   }
   struct stat st;
   const bool statted = fstat(fd, &st) == 0;
   if (!statted || !S_ISREG(st.st_mode)) {
-    *error = statted ? kNotRegular : std::strerror(errno);
+    *check = {Status::kUnusable, statted ? kNotRegular : std::strerror(errno)};
+    close(fd);
+    return nullptr;
+  }
+  // No write permission bit is read-only for everyone, root too, who could write it anyway.
+  if ((st.st_mode & 0222) == 0) {
+    *check = {Status::kUnusable, std::strerror(EACCES)};
     close(fd);
     return nullptr;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  for (int waited = 0; flock(fd, LOCK_EX | LOCK_NB) != 0; waited += 50) {
-    if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= kLockWaitMs) {
-      *error = errno == EWOULDBLOCK ? "another program kept it locked" : std::strerror(errno);
-      close(fd);
-      return nullptr;
-    }
-    if (waited == 0 && waiting) waiting();
-    timespec pause = {0, 50 * 1000000L};
-    nanosleep(&pause, nullptr);
-  }
   return std::make_unique<PosixAppendFile>(path, fd);
 }
 

@@ -6,14 +6,12 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
-#include "tests/forwarding_file.h"
 #include "tests/scripted_platform.h"
 
 namespace dutybell {
@@ -64,139 +62,76 @@ TEST(CheckFileTest, EachKindOfFileForEachUse) {
   close(sock);
 }
 
-std::string Task(int process, int round) {
-  return "T" + std::to_string(process) + "-" + std::to_string(round) + "|62|30|30|n|n|n|\r\n";
-}
-
-// Several programs appending at once follow one another under the lock: every task arrives
-// whole, once.
-TEST(AppendTest, ConcurrentAppendsLoseNoTask) {
-  TempDir files;
-  const std::string path = files.Write("tasks.ini", "Old|1|1|1|n|n|n");
-  constexpr int kProcesses = 4, kRounds = 50;
-  std::vector<pid_t> children;
-  for (int p = 0; p < kProcesses; ++p) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      int failed = 0;
-      for (int r = 0; r < kRounds; ++r) {
-        std::string error;
-        if (!AppendToPortFile(path, Task(p, r), &error, nullptr)) ++failed;
-      }
-      _exit(failed);
-    }
-    children.push_back(pid);
-  }
-  for (pid_t pid : children) {
-    int status;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-  const std::string after = TempDir::Read(path);
-  EXPECT_EQ(after.rfind("Old|1|1|1|n|n|n\r\n", 0), 0u);  // the unended line was ended once
-  std::size_t lines = 0;
-  for (std::size_t at = after.find("\r\n"); at != std::string::npos;
-       at = after.find("\r\n", at + 2)) {
-    ++lines;
-  }
-  EXPECT_EQ(lines, 1u + kProcesses * kRounds);
-  for (int p = 0; p < kProcesses; ++p) {
-    for (int r = 0; r < kRounds; ++r) {
-      const std::string task = "\r\n" + Task(p, r);
-      EXPECT_NE(after.find(task), std::string::npos) << task;
-      EXPECT_EQ(after.find(task), after.rfind(task)) << task;
-    }
-  }
-}
-
-TEST(AppendTest, ASecondAppendSaysThatItWaitsForTheLock) {
+// The other program lets go once this one has said that it waits.
+TEST(AppendLockTest, ASecondAppendSaysThatItWaitsForTheLock) {
   TempDir files;
   const std::string path = files.Write("tasks.ini", "");
   int held = open(path.c_str(), O_RDWR);
   ASSERT_EQ(flock(held, LOCK_EX), 0);
+  FileCheck check;
+  std::unique_ptr<AppendFile> file = OpenPortFileForAppend(path, &check);
+  ASSERT_TRUE(file);
   int waits = 0;
   std::string error;
-  // The other program lets go once this one has said that it waits.
-  EXPECT_TRUE(AppendToPortFile(path, "A|1|1|1\r\n", &error, [&] {
-    ++waits;
-    flock(held, LOCK_UN);
-  })) << error;
-  close(held);
-  EXPECT_EQ(waits, 1);
-  EXPECT_EQ(TempDir::Read(path), "A|1|1|1\r\n");
-}
-
-/// A file whose sync is followed by an editor's save: a new file written and renamed over the
-/// name, the old one kept under a backup name.
-class EditorSavesDuringAppend : public ForwardingFile {
- public:
-  EditorSavesDuringAppend(std::unique_ptr<AppendFile> file, std::string path)
-      : ForwardingFile(std::move(file)), path_(std::move(path)) {}
-  bool Sync() override {
-    if (!file_->Sync()) return false;
-    const std::string saved = path_ + ".new";
-    FILE* out = std::fopen(saved.c_str(), "wb");
-    std::fputs("Edited|127|5|5|n|n|n\r\n", out);
-    std::fclose(out);
-    link(path_.c_str(), (path_ + "~").c_str());
-    rename(saved.c_str(), path_.c_str());
-    return true;
-  }
-
- private:
-  std::string path_;
-};
-
-TEST(AppendTest, AnEditorsSaveMeanwhileGetsTheTaskAndTheOldFileIsPutBack) {
-  TempDir files;
-  const std::string path = files.Write("tasks.ini",
-                                       "Old|127|5|5|n|n|n\r\n\x1a"
-                                       "after the mark");
-  int opened = 0;
-  std::string error;
-  const bool ok = AppendToTextFile(
-      [&](std::string* reason) -> std::unique_ptr<AppendFile> {
-        auto file = OpenPortFileForAppend(path, nullptr, reason);
-        if (file && ++opened == 1)
-          return std::make_unique<EditorSavesDuringAppend>(std::move(file), path);
-        return file;
+  const LockResult result = WaitForAppendLock(
+      *file,
+      [&] {
+        ++waits;
+        flock(held, LOCK_UN);
       },
-      "New|127|1|1|n|n|n|\r\n", &error);
-  EXPECT_TRUE(ok) << error;
-  EXPECT_EQ(opened, 2);
-  EXPECT_EQ(TempDir::Read(path), "Edited|127|5|5|n|n|n\r\nNew|127|1|1|n|n|n|\r\n");
-  EXPECT_EQ(TempDir::Read(path + "~"),
-            "Old|127|5|5|n|n|n\r\n\x1a"
-            "after the mark");
+      [](int ms) {
+        usleep(static_cast<useconds_t>(ms) * 1000);
+        return true;
+      },
+      &error);
+  close(held);
+  EXPECT_EQ(result, LockResult::kLocked) << error;
+  EXPECT_EQ(waits, 1);
 }
 
-// A kill between the write over a mark and the shortening after it leaves a file that reads
-// the same as the finished append: a second mark holds back what stood after the first.
-TEST(AppendTest, ShorterNewBytesThanTheCutTailAreFollowedByAMark) {
+// Pauses cut short, as by a storm of signals, do not shorten the wait: the other program lets
+// go after 3 seconds, long after 600 pauses of 50 ms would have been counted.
+TEST(AppendLockTest, PausesCutShortDoNotEndTheWaitEarly) {
   TempDir files;
-  const std::string path = files.Write("tasks.ini", "Old|1|1|1\r\n\x1a" + std::string(60, 'j'));
-  struct NoTruncate : public ForwardingFile {
-    using ForwardingFile::ForwardingFile;
-    bool Truncate(int64_t) override { _exit(9); }  // killed right here
-  };
+  const std::string path = files.Write("tasks.ini", "");
+  int held = open(path.c_str(), O_RDWR);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  FileCheck check;
+  std::unique_ptr<AppendFile> file = OpenPortFileForAppend(path, &check);
+  ASSERT_TRUE(file);
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  int pauses = 0;
+  std::string error;
+  const LockResult result = WaitForAppendLock(
+      *file, nullptr,
+      [&](int) {
+        usleep(1000);
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec - start.tv_sec >= 3) flock(held, LOCK_UN);
+        ++pauses;
+        return true;
+      },
+      &error);
+  close(held);
+  EXPECT_EQ(result, LockResult::kLocked) << error;
+  EXPECT_GT(pauses, 600);
+}
 
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::string error;
-    AppendToTextFile(
-        [&](std::string* reason) -> std::unique_ptr<AppendFile> {
-          auto file = OpenPortFileForAppend(path, nullptr, reason);
-          if (!file) return file;
-          return std::make_unique<NoTruncate>(std::move(file));
-        },
-        "N|1|1|1\r\n", &error);
-    _exit(0);
-  }
-  int status;
-  waitpid(pid, &status, 0);
-  ASSERT_EQ(WEXITSTATUS(status), 9);
-  const std::string after = TempDir::Read(path);
-  EXPECT_EQ(after.substr(0, after.find('\x1a')), "Old|1|1|1\r\nN|1|1|1\r\n");
+TEST(AppendLockTest, AnInterruptedWaitEndsAtOnceWithoutTheLock) {
+  TempDir files;
+  const std::string path = files.Write("tasks.ini", "");
+  int held = open(path.c_str(), O_RDWR);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  FileCheck check;
+  std::unique_ptr<AppendFile> file = OpenPortFileForAppend(path, &check);
+  ASSERT_TRUE(file);
+  std::string error;
+  EXPECT_EQ(WaitForAppendLock(
+                *file, nullptr, [](int) { return false; }, &error),
+            LockResult::kInterrupted);
+  close(held);
 }
 
 }  // namespace

@@ -38,10 +38,11 @@ volatile sig_atomic_t gOnAlternateScreen = 0;
 volatile sig_atomic_t gTouchedTerminal = 0;  // colours, cursor or title were changed
 volatile sig_atomic_t gResized = 0;
 volatile sig_atomic_t gResumed = 0;
-volatile sig_atomic_t gSuspended = 0;  // the terminal was given back for a stop
-volatile sig_atomic_t gHoldEnd = 0;    // SIGTERM and SIGHUP wait for the program
-volatile sig_atomic_t gEndSignal = 0;  // the one that came while they waited
-std::atomic<int> gInterrupts{0};       // lock-free, so a signal handler may count
+volatile sig_atomic_t gSuspended = 0;     // the terminal was given back for a stop
+volatile sig_atomic_t gHoldEnd = 0;       // SIGTERM and SIGHUP wait for the program
+volatile sig_atomic_t gEndSignal = 0;     // the one that came while they waited
+std::atomic<int> gInterrupts{0};          // lock-free, so a signal handler may count
+volatile sig_atomic_t gEndRequested = 0;  // SIGTERM or SIGHUP while the append waits for its lock
 
 // What clears the tab's progress, once progress has been shown.
 const char* volatile gProgressClear = nullptr;
@@ -129,6 +130,11 @@ void OnChild(int) { Wake(); }
 
 void OnInterrupt(int) {
   ++gInterrupts;
+  Wake();
+}
+
+void OnEndRequest(int) {
+  gEndRequested = 1;
   Wake();
 }
 
@@ -458,12 +464,46 @@ void PosixPlatform::AwaitFileData(int fd) {
   }
 }
 
-bool PosixPlatform::AppendToTextFile(std::string_view name, std::string_view bytes,
-                                     std::string* error, const std::function<void()>& waiting) {
-  return AppendToPortFile(name, bytes, error, [&] {
-    if (waiting) waiting();
-    Flush();
-  });
+std::unique_ptr<AppendFile> PosixPlatform::OpenForAppend(std::string_view name, FileCheck* check) {
+  return OpenPortFileForAppend(name, check);
+}
+
+bool PosixPlatform::PauseUnlessInterrupted(int ms) {
+  if (inIsTty_) {
+    PumpInput(ms);  // Ctrl-C typed on the terminal is a key
+  } else {
+    // Keys from a pipe are all answered: only a signal can end the wait, and a pipe that never
+    // ends must not keep the wait busy.
+    pollfd wake = {gWakeRead, POLLIN, 0};
+    if (poll(&wake, gWakeRead >= 0 ? 1 : 0, ms) > 0) {
+      char drain[64];
+      while (read(gWakeRead, drain, sizeof drain) > 0) {
+      }
+    }
+  }
+  bool interrupted = gEndRequested != 0 || gInterrupts.exchange(0) > 0;
+  while (decoder_.Pending()) interrupted |= decoder_.Next() == kKeyCtrlC;
+  return !interrupted;
+}
+
+LockResult PosixPlatform::LockForAppend(AppendFile* file, const std::function<void()>& waiting,
+                                        std::string* error) {
+  // While the lock is waited for nothing is written yet: SIGTERM and SIGHUP end the wait as
+  // Ctrl-C does, and the dialogue ends as abandoned.
+  gEndRequested = 0;
+  Handle(SIGTERM, OnEndRequest);
+  Handle(SIGHUP, OnEndRequest);
+  const LockResult result = WaitForAppendLock(
+      *file,
+      [&] {
+        if (waiting) waiting();
+        Flush();
+      },
+      [this](int ms) { return PauseUnlessInterrupted(ms); }, error);
+  Handle(SIGTERM, OnEndSignal);
+  Handle(SIGHUP, OnEndSignal);
+  if (gEndRequested) return LockResult::kInterrupted;  // came as the lock was taken
+  return result;
 }
 
 std::string PosixPlatform::EnvironmentValue(std::string_view name) {

@@ -46,8 +46,9 @@ class PosixPlatform : public Platform {
   void ShowProgress(Progress state, uint8_t percent) override;
   FileCheck CheckFile(std::string_view name, FileUse use) override;
   std::unique_ptr<ByteSource> OpenForReading(std::string_view name, std::string* error) override;
-  bool AppendToTextFile(std::string_view name, std::string_view bytes, std::string* error,
-                        const std::function<void()>& waiting) override;
+  std::unique_ptr<AppendFile> OpenForAppend(std::string_view name, FileCheck* check) override;
+  LockResult LockForAppend(AppendFile* file, const std::function<void()>& waiting,
+                           std::string* error) override;
   std::string EnvironmentValue(std::string_view name) override;
   std::string UserFolderPath(UserFolder folder) override;
   bool AppendRecords(std::string_view name, std::string_view header, std::string_view records,
@@ -67,6 +68,9 @@ class PosixPlatform : public Platform {
   bool PumpInput(int timeoutMs, int alsoFd = -1);
   /// Until `fd` can be read (-1: not at all), taking the keys that come meanwhile.
   void AwaitFileData(int fd);
+  /// Waits at most `ms` for input or a signal; false when Ctrl-C was typed, or SIGINT, SIGTERM
+  /// or SIGHUP came (the keys typed meanwhile are passed over).
+  bool PauseUnlessInterrupted(int ms);
   void TakeBytes(const char* bytes, std::size_t size);
   int TakeKey();
   void DecideLoneEscape();

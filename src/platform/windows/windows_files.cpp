@@ -11,7 +11,6 @@ namespace dutybell {
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-constexpr int kLockWaitMs = 30000;
 const char kNotRegular[] = "it is not a regular file";
 
 /// A file opened on `name`, or INVALID_HANDLE_VALUE with the reason in `error`.
@@ -48,11 +47,23 @@ class HandleSource : public ByteSource {
   DWORD error_ = 0;
 };
 
-/// The task file under an exclusive lock (LockFileEx), which every appending Dutybell takes.
+/// The task file for an append, locked with LockFileEx, which every appending Dutybell takes.
 class WindowsAppendFile : public AppendFile {
  public:
   WindowsAppendFile(std::string path, HANDLE file) : path_(std::move(path)), file_(file) {}
   ~WindowsAppendFile() override { CloseHandle(file_); }  // and the lock with it
+
+  LockAttempt TryLock() override {
+    OVERLAPPED whole = {};
+    if (LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                   MAXDWORD, &whole)) {
+      return LockAttempt::kLocked;
+    }
+    const DWORD code = GetLastError();
+    if (code == ERROR_LOCK_VIOLATION) return LockAttempt::kBusy;
+    Failed(code);
+    return LockAttempt::kFailed;
+  }
 
   bool Size(int64_t* size) override {
     LARGE_INTEGER value;
@@ -129,29 +140,46 @@ class WindowsAppendFile : public AppendFile {
 
 }  // namespace
 
-FileCheck CheckPortFile(std::string_view name, FileUse use) {
+namespace {
+
+/// What a file's attributes say before it is opened for `use`: missing, a folder, or (for an
+/// append) marked read-only; kUsable when they allow it.
+FileCheck CheckAttributes(std::string_view name, FileUse use) {
   using Status = FileCheck::Status;
   if (name.empty()) return {Status::kMissing, ""};
   const DWORD attributes = GetFileAttributesW(WideText(name).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD code = GetLastError();
-    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {Status::kMissing, ""};
-    return {Status::kUnusable, SystemErrorText(code)};
+    const bool missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+    return {missing ? Status::kMissing : Status::kUnusable, SystemErrorText(code)};
   }
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {Status::kUnusable, "Is a directory"};
   if (use == FileUse::kAppend && (attributes & FILE_ATTRIBUTE_READONLY)) {
     return {Status::kUnusable, "Permission denied"};
   }
-  std::string error;
-  HANDLE file =
-      Open(name, use == FileUse::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE, &error);
-  if (file == INVALID_HANDLE_VALUE) return {Status::kUnusable, error};
-  const DWORD type = GetFileType(file);
-  CloseHandle(file);
-  if (type != FILE_TYPE_DISK && !(type == FILE_TYPE_PIPE && use == FileUse::kRead)) {
-    return {Status::kUnusable, kNotRegular};
-  }
   return {Status::kUsable, ""};
+}
+
+}  // namespace
+
+FileCheck CheckPortFile(std::string_view name, FileUse use) {
+  using Status = FileCheck::Status;
+  FileCheck check;
+  if (use == FileUse::kAppend) {
+    OpenPortFileForAppend(name, &check);
+  } else {
+    check = CheckAttributes(name, use);
+    if (check.status == Status::kUsable) {
+      std::string error;
+      HANDLE file = Open(name, GENERIC_READ, &error);
+      if (file == INVALID_HANDLE_VALUE) return {Status::kUnusable, error};
+      const DWORD type = GetFileType(file);
+      CloseHandle(file);
+      if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE) return {Status::kUnusable, kNotRegular};
+    }
+  }
+  if (check.status == Status::kMissing) check.reason.clear();
+  return check;
 }
 
 std::unique_ptr<ByteSource> OpenPortFileForReading(std::string_view name, std::string* error) {
@@ -166,33 +194,22 @@ std::unique_ptr<ByteSource> OpenPortFileForReading(std::string_view name, std::s
   return std::make_unique<HandleSource>(file);
 }
 
-std::unique_ptr<AppendFile> OpenPortFileForAppend(const std::string& path,
-                                                  const std::function<void()>& waiting,
-                                                  std::string* error) {
-  HANDLE file = Open(path, GENERIC_READ | GENERIC_WRITE, error);
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
-  if (GetFileType(file) != FILE_TYPE_DISK) {
-    CloseHandle(file);
-    *error = kNotRegular;
+std::unique_ptr<AppendFile> OpenPortFileForAppend(std::string_view name, FileCheck* check) {
+  using Status = FileCheck::Status;
+  *check = CheckAttributes(name, FileUse::kAppend);
+  if (check->status != Status::kUsable) return nullptr;
+  std::string error;
+  HANDLE file = Open(name, GENERIC_READ | GENERIC_WRITE, &error);
+  if (file == INVALID_HANDLE_VALUE) {
+    *check = {Status::kUnusable, error};
     return nullptr;
   }
-  for (int waited = 0;; waited += 50) {
-    OVERLAPPED whole = {};
-    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
-                   &whole)) {
-      break;
-    }
-    const DWORD code = GetLastError();
-    if (code != ERROR_LOCK_VIOLATION || waited >= kLockWaitMs) {
-      *error =
-          code == ERROR_LOCK_VIOLATION ? "another program kept it locked" : SystemErrorText(code);
-      CloseHandle(file);
-      return nullptr;
-    }
-    if (waited == 0 && waiting) waiting();
-    Sleep(50);
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    *check = {Status::kUnusable, kNotRegular};
+    return nullptr;
   }
-  return std::make_unique<WindowsAppendFile>(path, file);
+  return std::make_unique<WindowsAppendFile>(std::string(name), file);
 }
 
 }  // namespace dutybell

@@ -247,12 +247,24 @@ class WindowsPlatform : public Platform {
     if (!file) return file;
     return std::make_unique<WatchedSource>(std::move(file), this);
   }
-  bool AppendToTextFile(std::string_view name, std::string_view bytes, std::string* error,
-                        const std::function<void()>& waiting) override {
-    return AppendToPortFile(name, bytes, error, [&] {
-      if (waiting) waiting();
-      Flush();
-    });
+  std::unique_ptr<AppendFile> OpenForAppend(std::string_view name, FileCheck* check) override {
+    return OpenPortFileForAppend(name, check);
+  }
+  LockResult LockForAppend(AppendFile* file, const std::function<void()>& waiting,
+                           std::string* error) override {
+    return WaitForAppendLock(
+        *file,
+        [&] {
+          if (waiting) waiting();
+          Flush();
+        },
+        [this](int ms) {
+          PumpInput(static_cast<DWORD>(ms));
+          bool interrupted = false;
+          while (!keys_.empty()) interrupted |= TakeKey() == kKeyCtrlC;
+          return !interrupted;
+        },
+        error);
   }
 
   std::string EnvironmentValue(std::string_view name) override {

@@ -68,7 +68,8 @@ bool AppendRecordsToPortFile(std::string_view name, std::string_view header,
   return AppendRecordsTo(
       [&](std::string* reason) -> std::unique_ptr<AppendFile> {
         if (!MakePortFileWithFolders(path, reason)) return nullptr;
-        return OpenPortFileForAppend(path, nullptr, reason);
+        FileCheck check;
+        return LockForRecords(OpenPortFileForAppend(path, &check), check, reason);
       },
       header, records, error);
 }

@@ -1,0 +1,195 @@
+#include "taskfile/task_append.h"
+
+#include <algorithm>
+#include <string>
+
+#include "console/console.h"
+#include "platform/platform.h"
+#include "taskfile/task_file.h"
+#include "taskfile/task_format.h"
+#include "taskfile/text_encoding.h"
+
+namespace dutybell {
+namespace {
+
+constexpr int kTries = 3;
+constexpr int64_t kTailSize = 128;  // where an end-of-file mark is cut
+
+const char kEarlyMark[] =
+    "it holds an end-of-file mark (code 26) before its end, so the task would not be read";
+
+/// What the one read of the file found: where the new bytes go, what they replace, and the
+/// file's encoding and line ends before that place.
+struct FileEnd {
+  AppendRecord record;
+  bool earlyMark = false;   // a mark before the last 128 bytes: nothing after it is read
+  bool lineEnded = true;    // the text before the new bytes ends with a line end, or is empty
+  bool feedsAlone = false;  // its last line end is LF alone, as a Unix editor writes it
+  TextEncoding encoding = TextEncoding::kAscii;
+};
+
+/// Reads the whole file once, front to back; false on a read error.
+bool ReadFileEnd(AppendFile& file, FileEnd* end) {
+  AppendRecord& r = end->record;
+  if (!file.Size(&r.size)) return false;
+  r.tailStart = std::max<int64_t>(0, r.size - kTailSize);
+  r.tail.clear();
+  r.at = r.size;
+  Utf8Check check;
+  char previous = '\n';
+  bool marked = false;
+  char chunk[65536];
+  for (int64_t offset = 0; offset < r.size;) {
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<int64_t>(sizeof chunk, r.size - offset));
+    if (!file.ReadAt(offset, chunk, n)) return false;
+    check.Feed(chunk, n);
+    for (std::size_t i = 0; i < n && !marked; ++i) {
+      const char c = chunk[i];
+      if (c == kEndOfFileMark) {
+        marked = true;
+        r.at = offset + static_cast<int64_t>(i);
+        end->earlyMark = r.at < r.tailStart;
+        break;
+      }
+      if (c == '\n') end->feedsAlone = previous != '\r';
+      previous = c;
+    }
+    const int64_t tailFrom = std::max(offset, r.tailStart);
+    if (tailFrom < offset + static_cast<int64_t>(n)) {
+      r.tail.append(chunk + (tailFrom - offset),
+                    static_cast<std::size_t>(offset + static_cast<int64_t>(n) - tailFrom));
+    }
+    offset += static_cast<int64_t>(n);
+  }
+  end->lineEnded = previous == '\r' || previous == '\n';
+  end->encoding = check.Verdict();
+  return true;
+}
+
+/// The task's three lines as the file holds text: its encoding (code page 437 in a DOS file,
+/// UTF-8 in any other) and its line ends, after a line end for an unended last line.
+std::string TaskBytes(const TaskRecord& task, const FileEnd& end) {
+  std::string lines = "# ";
+  lines += DaysToLetters(task.Days).View();
+  lines += "\r\n";
+  lines += FormatTaskLine(task).View();
+  lines += "\r\n\r\n";
+  if (end.encoding != TextEncoding::kDos) lines = Cp437ToUtf8(lines);
+  std::string data = end.lineEnded ? "" : "\r\n";  // keep the last task line whole
+  data += lines;
+  if (!end.feedsAlone) return data;
+  std::string unix;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    if (!(data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n')) unix.push_back(data[i]);
+  }
+  return unix;
+}
+
+enum class Written : uint8_t { kDone, kFailed, kReplaced };
+
+/// The bytes written where the file's text ends, over a cut mark and what follows it, and
+/// made durable; on failure everything is put back.
+Written WriteAtCut(AppendFile& file, const AppendRecord& before, std::string data,
+                   std::string* error) {
+  std::size_t written = 0;
+  bool ok;
+  if (before.at == before.size) {
+    ok = file.WriteAtEnd(data.data(), data.size(), &written);
+  } else {
+    // Over the mark, and only then shortened: nothing the append may have to put back is gone
+    // before the new bytes are in (a file-size limit may forbid writing it again). Where the
+    // new bytes are fewer than what followed the mark, a mark after them keeps the rest unread
+    // until the file is shortened.
+    const int64_t end = before.at + static_cast<int64_t>(data.size());
+    if (end < before.size) data.push_back(kEndOfFileMark);
+    ok = file.WriteAt(before.at, data.data(), data.size(), &written);
+    if (ok && end < before.size) ok = file.Truncate(end);
+  }
+  ok = ok && file.Sync();
+  if (!ok) {
+    *error = file.ErrorText();
+    PutBack(file, before, written);
+    return Written::kFailed;
+  }
+  if (!file.StillNamed()) {
+    // Written into a file that an editor's save has meanwhile replaced: that file is put back
+    // as it was, and the append is made on the file now named.
+    PutBack(file, before, written);
+    return Written::kReplaced;
+  }
+  return Written::kDone;
+}
+
+/// The append on a file already locked.
+Written AppendOnce(AppendFile& file, const TaskRecord& task, std::string* error) {
+  FileEnd end;
+  if (!ReadFileEnd(file, &end)) {
+    *error = file.ErrorText();
+    return Written::kFailed;
+  }
+  // A mark further back ends the file for the reader: a task written after it would never be
+  // read. Cutting there would throw away what follows it, so the append is refused.
+  if (end.earlyMark) {
+    *error = kEarlyMark;
+    return Written::kFailed;
+  }
+  return WriteAtCut(file, end.record, TaskBytes(task, end), error);
+}
+
+[[noreturn]] void CannotAdd(std::string_view reason) {
+  FatalError("The task could not be added to " + QuotedTaskFileName() + ": " + std::string(reason));
+}
+
+void SayWhatIsAwaited() {
+  WriteLine("Another program is writing to " + QuotedTaskFileName() + "; waiting for it...");
+}
+
+}  // namespace
+
+std::unique_ptr<AppendFile> OpenTaskFileForAppend() {
+  FileCheck check;
+  std::unique_ptr<AppendFile> file = Host().OpenForAppend(TaskFileName, &check);
+  if (!file) RefuseTaskFile(check, FileUse::kAppend);
+  FileEnd end;
+  if (!ReadFileEnd(*file, &end))
+    RefuseTaskFile({FileCheck::Status::kUnusable, file->ErrorText()}, FileUse::kAppend);
+  if (end.earlyMark) CannotAdd(kEarlyMark);
+  return file;
+}
+
+AppendOutcome AppendTask(std::unique_ptr<AppendFile> file, const TaskRecord& task) {
+  std::string error;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    if (!file) {
+      // The name refers to another file now: that one is opened.
+      FileCheck check;
+      file = Host().OpenForAppend(TaskFileName, &check);
+      if (!file) CannotAdd(check.reason);
+    }
+    switch (Host().LockForAppend(file.get(), SayWhatIsAwaited, &error)) {
+      case LockResult::kLocked:
+        break;
+      case LockResult::kInterrupted:
+        return AppendOutcome::kInterrupted;
+      case LockResult::kFailed:
+      case LockResult::kTimedOut:
+        CannotAdd(error);
+    }
+    // Replaced while the questions were answered: nothing to put back yet.
+    const Written written =
+        file->StillNamed() ? AppendOnce(*file, task, &error) : Written::kReplaced;
+    switch (written) {
+      case Written::kDone:
+        return AppendOutcome::kAppended;
+      case Written::kFailed:
+        CannotAdd(error);
+      case Written::kReplaced:
+        file.reset();
+        break;
+    }
+  }
+  CannotAdd("another program replaced the file each time the task was written");
+}
+
+}  // namespace dutybell
