@@ -1,8 +1,10 @@
 #include "cmdline/append_task.h"
 
+#include <functional>
 #include <string>
 
 #include "cmdline/command_line.h"
+#include "cmdline/day_names.h"
 #include "cmdline/line_input.h"
 #include "console/console.h"
 #include "platform/key_codes.h"
@@ -47,24 +49,54 @@ ShortString<126> ReadTextReply(std::string_view prompt) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-/// One integer from `low` to `high` from typed lines: blank lines are passed over, the first
-/// word is the number, and a word that is not a number, or a number out of the range the field
-/// can hold, asks again.
-int32_t ReadNumberReply(int32_t low, int32_t high) {
+/// The first word of a line as an integer from `low` to `high`.
+bool FirstWordInRange(std::string_view text, int32_t low, int32_t high, int32_t* value) {
+  std::size_t start = 0;
+  while (start < text.size() && IsBlank(text[start])) ++start;
+  std::size_t end = start;
+  while (end < text.size() && !IsBlank(text[end])) ++end;
+  return ParseInteger(text.substr(start, end - start), value) && *value >= low && *value <= high;
+}
+
+std::string NumberHint(int32_t low, int32_t high) {
+  return "Please type a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+         ", such as 30 or $1E";
+}
+
+/// One answer from typed lines: blank lines are passed over, and a line that `parse` cannot
+/// read asks again with `hint`.
+int32_t ReadReply(const std::function<bool(std::string_view, int32_t*)>& parse,
+                  const std::string& hint) {
   for (;;) {
     ShortString<126> line = ReadReplyLine();
     std::string_view text = line;
-    std::size_t start = 0;
-    while (start < text.size() && IsBlank(text[start])) ++start;
-    if (start == text.size()) continue;
-    std::size_t end = start;
-    while (end < text.size() && !IsBlank(text[end])) ++end;
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) continue;
     int32_t value = 0;
-    const bool number = ParseInteger(text.substr(start, end - start), &value);
-    if (number && value >= low && value <= high) return value;
-    WriteText("Please type a whole number from " + std::to_string(low) + " to " +
-              std::to_string(high) + ", such as 30 or $1E: ");
+    if (parse(text, &value)) return value;
+    WriteText(hint);
   }
+}
+
+/// One integer from `low` to `high`: the first word is the number, and a word that is not a
+/// number, or a number out of the range the field can hold, asks again.
+int32_t ReadNumberReply(int32_t low, int32_t high) {
+  return ReadReply([=](std::string_view text,
+                       int32_t* value) { return FirstWordInRange(text, low, high, value); },
+                   NumberHint(low, high) + ": ");
+}
+
+/// The days: their bit sum as a number, or the days by name.
+uint8_t ReadDaysReply() {
+  return static_cast<uint8_t>(ReadReply(
+      [](std::string_view text, int32_t* value) {
+        uint8_t named = 0;
+        if (FirstWordInRange(text, 0, kAllDays, value)) return true;
+        if (!ParseDayNames(text, &named)) return false;
+        *value = named;
+        return true;
+      },
+      NumberHint(0, kAllDays) +
+          ", or the days by name, such as Mon-Fri, weekend or Mon Wed Fri: "));
 }
 
 }  // namespace
@@ -103,7 +135,7 @@ uint8_t AskDays() {
   static constexpr uint8_t kShownDays[] = {1, 2, 4, 8, 16, 32, 64, 127, 65, 62, 42, 20};
   for (uint8_t value : kShownDays) ShowDaysRow(value);
   WriteText("On what days should this task should run?  (enter numeric bitfield value) ");
-  return static_cast<uint8_t>(ReadNumberReply(0, kAllDays));
+  return ReadDaysReply();
 }
 
 uint16_t AskMinutes(std::string_view question) {

@@ -102,10 +102,22 @@ INSTANTIATE_TEST_SUITE_P(
         // The field delimiter is refused in a name and a comment.
         Reply{"a|b\r8\r5\rnnnn|x\r", "# ---W---\r\nab|8|5|5|n|n|n|x\r\n\r\n"}));
 
+constexpr const char* kDaysHint =
+    "Please type a whole number from 0 to 127, such as 30 or $1E, or the days by name, such as "
+    "Mon-Fri, weekend or Mon Wed Fri: ";
+
+// The days may be named as well as summed; what names no days is asked again.
+TEST_F(AppendTaskTest, TheDaysCanBeNamed) {
+  EXPECT_EQ(Append("", "T\rsomeday\rMon Wed Fri\r5\rnnnn\r"), 2);
+  EXPECT_EQ(File(), "# -M-W-F-\r\nT|42|5|5|n|n|n|\r\n\r\n");
+  EXPECT_NE(platform.output.find("value) someday\r\n" + std::string(kDaysHint) + "Mon Wed Fri\r\n"),
+            std::string::npos);
+}
+
 TEST_F(AppendTaskTest, ANumberThatIsNotANumberIsAskedAgain) {
   EXPECT_EQ(Append("", "T\rtwelve\r12x\r12\r5\rnnnn\r"), 2);
   EXPECT_EQ(File(), "# --TW---\r\nT|12|5|5|n|n|n|\r\n\r\n");
-  std::string hint = "Please type a whole number from 0 to 127, such as 30 or $1E: ";
+  std::string hint = kDaysHint;
   EXPECT_NE(platform.output.find("value) twelve\r\n" + hint + "12x\r\n" + hint + "12\r\n"),
             std::string::npos);
 }
@@ -114,7 +126,7 @@ TEST_F(AppendTaskTest, ANumberThatIsNotANumberIsAskedAgain) {
 TEST_F(AppendTaskTest, ANumberOutOfItsRangeIsAskedAgain) {
   EXPECT_EQ(Append("", "T\r300\r-5\r$80\r127\r70000\r-1\r65535\rnnny65536\r90\r\r"), 2);
   EXPECT_EQ(File(), "# SMTWTFS\r\nT|127|65535|90|n|n|n|\r\n\r\n");
-  const std::string days = "Please type a whole number from 0 to 127, such as 30 or $1E: ";
+  const std::string days = kDaysHint;
   const std::string minutes = "Please type a whole number from 0 to 65535, such as 30 or $1E: ";
   EXPECT_NE(platform.output.find("300\r\n" + days + "-5\r\n" + days + "$80\r\n" + days + "127\r\n"),
             std::string::npos);

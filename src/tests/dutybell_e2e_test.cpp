@@ -761,6 +761,15 @@ Outcome RunWithoutTerminal(const std::string& dir, const std::vector<std::string
           TempDir::Read(errorsPath)};
 }
 
+// The days answered by name, from a script: what names no days is asked again.
+TEST(NoTerminalTest, TheDialogueTakesTheDaysByName) {
+  TempDir dir;
+  const std::string path = dir.Write("tasks.ini", "");
+  const std::string answers = dir.Write("answers", "Walk\rfortnight\rweekend\r20\rnnnn\r\r");
+  EXPECT_EQ(RunWithoutTerminal(dir.Path(""), {"/a", "tasks.ini"}, answers, "").status, 2);
+  EXPECT_EQ(TempDir::Read(path), "# S-----S\r\nWalk|65|20|20|n|n|n|\r\n\r\n");
+}
+
 // Closed standard streams and a full disk: nothing waits for ever, and what was not written is
 // not reported as done.
 TEST(NoTerminalTest, ClosedStreamsAndAFullDiskEndWithAClearCode) {
