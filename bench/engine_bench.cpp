@@ -62,7 +62,7 @@ void PrepareRun(BenchPlatform& platform) {
     t.CanPause = t.CanSkip = t.CanDefer = t.CanExtend = true;
     t.SecondsLeft = MinutesToSeconds(600);
     t.Comment =
-        WrapText("Words of a comment that wraps over a few lines of the panel, as most do.");
+        WrapText("Words of a comment that wraps over a few lines of the panel, as most do.", 40);
   }
 }
 

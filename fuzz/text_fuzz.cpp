@@ -68,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       text.find('\n') == std::string_view::npos) {
     std::size_t spaces = 0;
     for (char c : text) spaces += c == ' ';
-    ScreenCols = (data[0] & 1) ? 80 : 40;
-    String255 wrapped = WrapText(text);
+    const uint8_t width = (data[0] & 1) ? 80 : 40;
+    String255 wrapped = WrapText(text, width);
     Check(wrapped.Length() <= 255);
     if (spaces <= 126) {
       std::vector<std::string> expected;

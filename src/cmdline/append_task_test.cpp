@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "tasks/task_table.h"
+#include "tests/case_name.h"
 #include "tests/test_fixture.h"
 
 namespace dutybell {
@@ -69,6 +70,7 @@ TEST_F(AppendTaskTest, PracticeByteForByte) {
 }
 
 struct Reply {
+  std::string label;
   std::string typed;
   std::string written;
 };
@@ -84,23 +86,30 @@ INSTANTIATE_TEST_SUITE_P(
     RepliesAndTheLinesTheyGive, ReplyTest,
     ::testing::Values(
 
-        Reply{"Quick\r2\r5\rnnnn\r", "# -M-----\r\nQuick|2|5|5|n|n|n|\r\n\r\n"},
-        Reply{"\r127\r1\r\x1b\r\x00z\r"s, "# SMTWTFS\r\n|127|1|1|n|n|n|\r\n\r\n"},
-        Reply{"T\r0\r1\rnnny1\r\r", "# -------\r\nT|0|1|1|n|n|n|\r\n\r\n"},
-        Reply{"T\r$3E\r +7 extra\rnnnn\r", "# -MTWTF-\r\nT|62|7|7|n|n|n|\r\n\r\n"},
+        Reply{"Quick", "Quick\r2\r5\rnnnn\r", "# -M-----\r\nQuick|2|5|5|n|n|n|\r\n\r\n"},
+        Reply{"EmptyNameEscAndKeysWithoutACharacter", "\r127\r1\r\x1b\r\x00z\r"s,
+              "# SMTWTFS\r\n|127|1|1|n|n|n|\r\n\r\n"},
+        Reply{"NoDaysAndAMaximumAtTheMinimum", "T\r0\r1\rnnny1\r\r",
+              "# -------\r\nT|0|1|1|n|n|n|\r\n\r\n"},
+        Reply{"HexDaysAndANumberBeforeText", "T\r$3E\r +7 extra\rnnnn\r",
+              "# -MTWTF-\r\nT|62|7|7|n|n|n|\r\n\r\n"},
         // Blank lines before a number are passed over; the question is not asked again.
-        Reply{"T\r\r  \r8\r5\rnnnn\r", "# ---W---\r\nT|8|5|5|n|n|n|\r\n\r\n"},
+        Reply{"BlankLinesBeforeANumber", "T\r\r  \r8\r5\rnnnn\r",
+              "# ---W---\r\nT|8|5|5|n|n|n|\r\n\r\n"},
         // The line input: Backspace, Esc and keys without a character.
-        Reply{"Tx\b\x7f"
+        Reply{"BackspaceEscAndKeysWithoutACharacter",
+              "Tx\b\x7f"
               "Ab\x1b"
               "Name\x00\r8\r5\rnnnn\r"s,
               "# ---W---\r\nName|8|5|5|n|n|n|\r\n\r\n"},
-        Reply{std::string(40, 'n') + "\r8\r5\rnnnn\r",
+        Reply{"ANameCutAt38", std::string(40, 'n') + "\r8\r5\rnnnn\r",
               "# ---W---\r\n" + std::string(38, 'n') + "|8|5|5|n|n|n|\r\n\r\n"},
-        Reply{"T\r8\r5\rnnnn" + std::string(130, 'c') + "\r",
+        Reply{"ACommentCutAt126", "T\r8\r5\rnnnn" + std::string(130, 'c') + "\r",
               "# ---W---\r\nT|8|5|5|n|n|n|" + std::string(126, 'c') + "\r\n\r\n"},
         // The field delimiter is refused in a name and a comment.
-        Reply{"a|b\r8\r5\rnnnn|x\r", "# ---W---\r\nab|8|5|5|n|n|n|x\r\n\r\n"}));
+        Reply{"TheDelimiterRefused", "a|b\r8\r5\rnnnn|x\r",
+              "# ---W---\r\nab|8|5|5|n|n|n|x\r\n\r\n"}),
+    LabelledCase());
 
 constexpr const char* kDaysHint =
     "Please type a whole number from 0 to 127, such as 30 or $1E, or the days by name, such as "
@@ -146,6 +155,7 @@ TEST_F(AppendTaskTest, TheFieldDelimiterIsRefusedWithAHint) {
 }
 
 struct Mend {
+  std::string label;
   std::string before, after;
 };
 
@@ -158,26 +168,33 @@ TEST_P(MendTest, TheTaskFollowsInTheFilesOwnLineEnds) {
   EXPECT_EQ(File(), GetParam().after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TheFileIsMendedAtItsEnd, MendTest,
-    ::testing::Values(Mend{"A|1|1|1\r\n\x1a", std::string("A|1|1|1\r\n") + kTaskCrLf},
-                      Mend{"A|1|1|1\r\n\x1a\x1a junk", std::string("A|1|1|1\r\n") + kTaskCrLf},
-                      Mend{"A|1|1|1",
-                           std::string("A|1|1|1\r\n") + kTaskCrLf},  // the last line is ended first
-                      Mend{"A|1|1|1\x1a", std::string("A|1|1|1\r\n") + kTaskCrLf},
-                      Mend{"", std::string("") + kTaskCrLf}));
+INSTANTIATE_TEST_SUITE_P(TheFileIsMendedAtItsEnd, MendTest,
+                         ::testing::Values(Mend{"AMarkAtTheEnd", "A|1|1|1\r\n\x1a",
+                                                std::string("A|1|1|1\r\n") + kTaskCrLf},
+                                           Mend{"AMarkAndJunkAfterIt", "A|1|1|1\r\n\x1a\x1a junk",
+                                                std::string("A|1|1|1\r\n") + kTaskCrLf},
+                                           Mend{"NoLineEndAtTheEnd", "A|1|1|1",
+                                                std::string("A|1|1|1\r\n") +
+                                                    kTaskCrLf},  // the last line is ended first
+                                           Mend{"AMarkWhereTheLineEndBelongs", "A|1|1|1\x1a",
+                                                std::string("A|1|1|1\r\n") + kTaskCrLf},
+                                           Mend{"AnEmptyFile", "", std::string("") + kTaskCrLf}),
+                         LabelledCase());
 
 // A file whose last line ends in LF alone keeps to LF alone, and a DOS file to CR LF.
-INSTANTIATE_TEST_SUITE_P(
-    LineEnds, MendTest,
-    ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(LineEnds, MendTest,
+                         ::testing::Values(
 
-        Mend{"A|1|1|1\n", "A|1|1|1\n# ---W---\nQ|8|5|5|n|n|n|\n\n"},
-        Mend{"A|1|1|1\nB|1|1|1", "A|1|1|1\nB|1|1|1\n# ---W---\nQ|8|5|5|n|n|n|\n\n"},
-        Mend{"A|1|1|1\n\x1a", "A|1|1|1\n# ---W---\nQ|8|5|5|n|n|n|\n\n"},
-        Mend{std::string(200, '#') + "\n",
-             std::string(200, '#') + "\n# ---W---\nQ|8|5|5|n|n|n|\n\n"},
-        Mend{"A\r\nB\n\r\n", "A\r\nB\n\r\n# ---W---\r\nQ|8|5|5|n|n|n|\r\n\r\n"}));
+                             Mend{"LfAlone", "A|1|1|1\n", "A|1|1|1\n# ---W---\nQ|8|5|5|n|n|n|\n\n"},
+                             Mend{"LfAloneAndNoLineEndAtTheEnd", "A|1|1|1\nB|1|1|1",
+                                  "A|1|1|1\nB|1|1|1\n# ---W---\nQ|8|5|5|n|n|n|\n\n"},
+                             Mend{"LfAloneAndAMark", "A|1|1|1\n\x1a",
+                                  "A|1|1|1\n# ---W---\nQ|8|5|5|n|n|n|\n\n"},
+                             Mend{"ALongLfLine", std::string(200, '#') + "\n",
+                                  std::string(200, '#') + "\n# ---W---\nQ|8|5|5|n|n|n|\n\n"},
+                             Mend{"TheLastLineEndCounts", "A\r\nB\n\r\n",
+                                  "A\r\nB\n\r\n# ---W---\r\nQ|8|5|5|n|n|n|\r\n\r\n"}),
+                         LabelledCase());
 
 // The reader stops at the mark, so a task after it would never be read: refused before the
 // first question, and again after the last answer when a mark came meanwhile.
@@ -217,7 +234,8 @@ TEST_P(AbandonTest, WritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(AbandonedDialogues, AbandonTest,
                          ::testing::Values("Half\r8\r\x03", "Half\r8\r5\ry\x03", "Half\r8\r5\rnn",
-                                           "Ha", "\x04"));
+                                           "Ha", "\x04"),
+                         TextCaseName);
 
 const char kKeep[] = "Keep|1|1|1|n|n|n\r\n\x1a";
 
@@ -241,7 +259,10 @@ TEST_P(NoRegularFileTest, IsRefusedBeforeAnythingIsAsked) {
   EXPECT_NE(platform.output.find(") cannot be written: "), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(AFolderAndADevice, NoRegularFileTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(AFolderAndADevice, NoRegularFileTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "AFolder" : "ADevice");
+                         });
 
 TEST_F(AppendTaskTest, AFileRemovedDuringTheDialogueSaysSo) {
   platform.onReadKey = [this](int n) {
@@ -257,6 +278,7 @@ TEST_F(AppendTaskTest, AFileRemovedDuringTheDialogueSaysSo) {
 // A write that fails part-way: the file may grow no further, or may not even be written up to
 // its present end, where the bytes after a mark stand. It is left as it was.
 struct Limit {
+  std::string label;
   std::string before;
   std::size_t limit;
 };
@@ -287,9 +309,10 @@ TEST_P(FileSizeLimitTest, LeavesTheFileAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AtTheEndAndBelowIt, FileSizeLimitTest,
-                         ::testing::Values(Limit{kKeep, sizeof kKeep - 1 + 3},
-                                           Limit{kKeep + std::string(20, 'j'),
-                                                 sizeof kKeep - 1 + 10}));
+                         ::testing::Values(Limit{"AtTheEnd", kKeep, sizeof kKeep - 1 + 3},
+                                           Limit{"BelowTheEnd", kKeep + std::string(20, 'j'),
+                                                 sizeof kKeep - 1 + 10}),
+                         LabelledCase());
 
 }  // namespace
 }  // namespace dutybell

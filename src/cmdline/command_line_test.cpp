@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "tasks/task_table.h"
+#include "tests/case_name.h"
 #include "tests/test_fixture.h"
 
 namespace dutybell {
@@ -49,6 +50,7 @@ TEST_F(CommandLineTest, NoParameters) {
 }
 
 struct SwitchCase {
+  std::string label;
   std::string line;
   bool verbose, checkOnly;
   std::string file;
@@ -66,22 +68,27 @@ TEST_P(SwitchTest, SetsTheFlagsAndTheTaskFileName) {
   EXPECT_EQ(platform.screen.Mode(), c.checkOnly ? 3 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SwitchesAndTheTaskFileName, SwitchTest,
-    ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(SwitchesAndTheTaskFileName, SwitchTest,
+                         ::testing::Values(
 
-        SwitchCase{"work.ini /v", true, false, "work.ini"},
-        SwitchCase{"/V work.ini", true, false, "work.ini"},
-        SwitchCase{"/c", true, true, "tasks.ini"}, SwitchCase{"-C", true, true, "tasks.ini"},
-        SwitchCase{"/check", true, true, "tasks.ini"},
-        SwitchCase{"/vc", true, false, "tasks.ini"},  // only the second character counts
-        SwitchCase{"/x", false, false, "tasks.ini"},
-        SwitchCase{"/ -", false, false, "tasks.ini"},  // a lone switch character is neither
-        SwitchCase{"one.ini two.ini", false, false, "one.ini"},
-        SwitchCase{"-v.ini", true, false, "tasks.ini"},
-        // An absolute path is a file name, not a switch.
-        SwitchCase{"/home/me/tasks.ini /v", true, false, "/home/me/tasks.ini"},
-        SwitchCase{"/c/d.ini", false, false, "/c/d.ini"}));
+                             SwitchCase{"FileThenVerbose", "work.ini /v", true, false, "work.ini"},
+                             SwitchCase{"VerboseThenFile", "/V work.ini", true, false, "work.ini"},
+                             SwitchCase{"Check", "/c", true, true, "tasks.ini"},
+                             SwitchCase{"CheckWithDash", "-C", true, true, "tasks.ini"},
+                             SwitchCase{"CheckSpelledOut", "/check", true, true, "tasks.ini"},
+                             SwitchCase{"OnlyTheSecondCharacter", "/vc", true, false,
+                                        "tasks.ini"},  // only the second character counts
+                             SwitchCase{"UnknownSwitch", "/x", false, false, "tasks.ini"},
+                             SwitchCase{"LoneSwitchCharacters", "/ -", false, false,
+                                        "tasks.ini"},  // a lone switch character is neither
+                             SwitchCase{"TwoFileNames", "one.ini two.ini", false, false, "one.ini"},
+                             SwitchCase{"DashVDotIni", "-v.ini", true, false, "tasks.ini"},
+                             // An absolute path is a file name, not a switch.
+                             SwitchCase{"AbsolutePathAndVerbose", "/home/me/tasks.ini /v", true,
+                                        false, "/home/me/tasks.ini"},
+                             SwitchCase{"PathThatLooksLikeASwitch", "/c/d.ini", false, false,
+                                        "/c/d.ini"}),
+                         LabelledCase());
 
 TEST_F(CommandLineTest, PlainParam) {
   platform.commandLine = "/v only.ini -c";
@@ -102,7 +109,8 @@ TEST_P(UsageTest, WinsOverEverything) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormOfTheSwitch, UsageTest,
-                         ::testing::Values("/?", "-?", "/a /?", "/? /a", "x.ini /c /?"));
+                         ::testing::Values("/?", "-?", "/a /?", "/? /a", "x.ini /c /?"),
+                         TextCaseName);
 
 class DialogueSwitchTest : public CommandLineTest,
                            public ::testing::WithParamInterface<std::string> {};
@@ -114,7 +122,7 @@ TEST_P(DialogueSwitchTest, StartsTheDialogue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormOfA, DialogueSwitchTest,
-                         ::testing::Values("/a", "-A", "/append", "/A /v"));
+                         ::testing::Values("/a", "-A", "/append", "/A /v"), TextCaseName);
 
 // Each switch that means nothing gets a word on the error stream, and is ignored as ever.
 TEST_F(CommandLineTest, UnknownSwitchesAreNamedAndIgnored) {

@@ -14,18 +14,12 @@ namespace dutybell {
 // Their start-up values are set by ResetConsole, which the program calls first.
 InterruptKey InterruptMeaning;
 uint8_t ScreenCols;
-uint8_t ScreenRows;
-bool SavedModeRecorded;
-uint8_t SavedMode;
-uint8_t* VideoMemory;
+std::optional<uint8_t> SavedMode;
 
 void ResetConsole() {
   InterruptMeaning = InterruptKey::kEndsProgram;
   ScreenCols = 80;
-  ScreenRows = 25;
-  SavedModeRecorded = false;
-  SavedMode = 0;
-  VideoMemory = nullptr;
+  SavedMode.reset();
 }
 
 void StartConsole() {
@@ -91,17 +85,14 @@ void WriteCentered(std::string_view text) {
 
 void EnterNarrowMode() {
   SavedMode = Host().TextMode();
-  SavedModeRecorded = true;
   Host().SetTextMode(kMode40x25);
   ScreenCols = 40;
-  ScreenRows = 25;
   Host().SetCursorVisible(false);
-  VideoMemory = Host().VideoCells();
 }
 
 void RestoreTextMode() {
-  if (!SavedModeRecorded) return;
-  Host().SetTextMode(SavedMode);
+  if (!SavedMode) return;
+  Host().SetTextMode(*SavedMode);
   Host().SetCursorVisible(true);
 }
 
@@ -115,7 +106,7 @@ void SoundAlarm() {
 
 void DrawRule() { WriteRepeated(static_cast<uint8_t>(ScreenCols - 1), static_cast<char>(196)); }
 
-void ClearVideoMemory() { std::memset(VideoMemory, 0, 2000); }
+void ClearVideoMemory() { std::memset(Host().VideoCells(), 0, 2000); }
 
 void SetColor(uint8_t color) {
   if (color & 0xF0) color = static_cast<uint8_t>(color % 16 + 128);

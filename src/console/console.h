@@ -2,6 +2,7 @@
 #define DUTYBELL_CONSOLE_CONSOLE_H_
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace dutybell {
@@ -13,13 +14,12 @@ enum class InterruptKey : uint8_t {
   kIsAKey,        // read as code 3, for the caller to judge
 };
 
-// The console's state.
+// The console's state. The screen's rows (kScreenRows) and its cells (Host().VideoCells()) are
+// the platform's to know.
 extern InterruptKey InterruptMeaning;
 extern uint8_t ScreenCols;
-extern uint8_t ScreenRows;
-extern bool SavedModeRecorded;
-extern uint8_t SavedMode;
-extern uint8_t* VideoMemory;
+/// The text mode EnterNarrowMode left, which RestoreTextMode returns to; none before it ran.
+extern std::optional<uint8_t> SavedMode;
 
 /// Puts the console's state back to its start-up values.
 void ResetConsole();

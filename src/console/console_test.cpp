@@ -74,9 +74,7 @@ TEST_F(ConsoleTest, RestoreTextModeOnlyAfterEnterNarrowMode) {
   EXPECT_EQ(platform.screen.Mode(), 1);
   EXPECT_FALSE(platform.screen.CursorVisible());
   EXPECT_EQ(ScreenCols, 40);
-  EXPECT_EQ(ScreenRows, 25);
-  EXPECT_EQ(SavedMode, 3);
-  EXPECT_EQ(VideoMemory, platform.screen.Cells());
+  EXPECT_EQ(SavedMode, std::optional<uint8_t>(3));
   SetColor(15);
   RestoreTextMode();
   EXPECT_EQ(platform.screen.Mode(), 3);

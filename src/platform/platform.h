@@ -66,6 +66,8 @@ enum class Progress : uint8_t { kCleared = 0, kRunning = 1, kAlarm = 2, kPaused 
 /// Text modes of the emulated PC screen.
 inline constexpr uint8_t kMode80x25 = 3;
 inline constexpr uint8_t kMode40x25 = 1;
+/// Rows of the screen in either mode.
+inline constexpr uint8_t kScreenRows = 25;
 
 /// Everything outside the process: what the old PC gave the program.
 class Platform {

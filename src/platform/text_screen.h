@@ -5,13 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace dutybell {
 
 /// The emulated PC text screen: text modes 3 (80 x 25) and 1 (40 x 25), two bytes a cell
 /// (character, attribute), a cursor and a current colour attribute, and the PC's output rules.
 class TextScreen {
  public:
-  static constexpr int kRows = 25;
+  static constexpr int kRows = kScreenRows;
   static constexpr int kMaxCols = 80;
 
   explicit TextScreen(uint8_t startupAttribute = 7);

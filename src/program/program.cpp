@@ -19,7 +19,6 @@ void ResetProgramState() {
   ResetTaskTable();
   ResetClockTick();
   ResetConsole();
-  ResetTimerScreen();
   ResetJournal();
 }
 
@@ -48,7 +47,7 @@ void RunMainLoop() {
 
 void FinishRun() {
   Host().ShowProgress(Progress::kCleared, 0);
-  GotoCell(1, static_cast<uint8_t>(ScreenRows - 1));
+  GotoCell(1, kScreenRows - 1);
   InterruptMeaning = InterruptKey::kIsAKey;
   WaitForKey();
   RestoreTextMode();

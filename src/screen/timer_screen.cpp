@@ -7,9 +7,6 @@
 
 namespace dutybell {
 
-ShortString<9> PauseLabel;
-ShortString<80> ActionBarText;
-
 namespace {
 
 constexpr char kBar = static_cast<char>(179);
@@ -72,11 +69,6 @@ void WriteTimeLeft(std::string_view text, bool alarm) {
 }  // namespace
 
 bool AlarmSounds(const TaskRecord& task) { return TimeIsUp(task) && !task.Paused && TaskCount > 0; }
-
-void ResetTimerScreen() {
-  PauseLabel.Clear();
-  ActionBarText.Clear();
-}
 
 ShortString<16> FormatDuration(int32_t seconds) {
   ShortString<16> text;
@@ -177,7 +169,6 @@ void DrawStatistics() {
 void DrawActionBar() {
   const TaskRecord& task = TaskTable[CurrentTask];
   GotoCell(1, 23);
-  PauseLabel.Assign(task.Paused ? "un(P)ause" : "  (P)ause");
   WriteLine("Actions:  ");
   if (TimeIsUp(task)) {
     if (!ExtensionExhausted(task)) {
@@ -190,26 +181,26 @@ void DrawActionBar() {
     }
     return;
   }
-  ActionBarText.Clear();
+  ShortString<80> actions;
   if (task.CanPause) {
-    ActionBarText.Append(PauseLabel);
-    ActionBarText.Append(kBar);
+    actions.Append(task.Paused ? "un(P)ause" : "  (P)ause");
+    actions.Append(kBar);
   }
   if (task.CanSkip) {
-    ActionBarText.Append("(S)kip");
-    ActionBarText.Append(kBar);
+    actions.Append("(S)kip");
+    actions.Append(kBar);
   }
   if (task.CanDefer) {
-    ActionBarText.Append("(D)efer");
-    ActionBarText.Append(kBar);
+    actions.Append("(D)efer");
+    actions.Append(kBar);
   }
   if (ExtensionAvailable(task)) {
-    ActionBarText.Append("(E)xtend");
-    ActionBarText.Append(kBar);
+    actions.Append("(E)xtend");
+    actions.Append(kBar);
   }
-  if (!ActionBarText.Empty()) ActionBarText.Truncate(ActionBarText.Length() - 1);
+  if (!actions.Empty()) actions.Truncate(actions.Length() - 1);
   if (task.Paused) SetColor(135);
-  WriteLineClear(ActionBarText);
+  WriteLineClear(actions);
   SetColor(7);
 }
 

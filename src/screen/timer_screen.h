@@ -7,12 +7,6 @@
 
 namespace dutybell {
 
-// The action bar's working texts, kept between draws.
-extern ShortString<9> PauseLabel;
-extern ShortString<80> ActionBarText;
-
-void ResetTimerScreen();
-
 struct TaskRecord;
 /// The alarm sounds on every tick while the current task's time is up and it is not paused.
 bool AlarmSounds(const TaskRecord& task);

@@ -112,10 +112,10 @@ TEST_F(TimerScreenTest, CurrentTaskPanelRows) {
 // A word too long for a row runs into columns 39 and 40, which the comment's filler never
 // reaches: the next task's comment rows are blank there all the same.
 TEST_F(TimerScreenTest, TheNextCommentBlanksAllFortyColumns) {
-  task().Comment = WrapText("A " + std::string(45, 'x') + " word");
+  task().Comment = WrapText("A " + std::string(45, 'x') + " word", 40);
   DrawCurrentTask();
   ASSERT_EQ(Row(10).substr(38, 2), "xx");
-  task().Comment = WrapText("Short");
+  task().Comment = WrapText("Short", 40);
   DrawCurrentTask();
   for (int row = 9; row <= 13; ++row) {
     EXPECT_EQ(Row(row).substr(38, 2).find('x'), std::string::npos) << row;

@@ -59,7 +59,7 @@ void LoadLineIntoSlot(std::string_view line, uint8_t days, TaskRecord* slot) {
   slot->CanDefer = IsYes(GetField(line, FieldDelimiter, kCanDeferField));
   slot->Comment = GetField(line, FieldDelimiter, kCommentField);
   if (slot->Comment != MissingField && !slot->Comment.Empty()) {
-    slot->Comment = WrapText(slot->Comment);
+    slot->Comment = WrapText(slot->Comment, ScreenCols);
   } else {
     char filler[199];
     std::memset(filler, 0, sizeof filler);
@@ -75,7 +75,7 @@ void LoadLineIntoSlot(std::string_view line, uint8_t days, TaskRecord* slot) {
   slot->CanExtend = slot->MinMinutes != slot->MaxMinutes;
 }
 
-String255 WrapText(std::string_view original) {
+String255 WrapText(std::string_view original, uint8_t width) {
   // Runs of spaces give empty words, which add nothing but use up word positions; without them
   // the words of any comment fit the 127 positions and the code-0 filler always runs to the end.
   // For every other comment the result is the same.
@@ -84,7 +84,6 @@ String255 WrapText(std::string_view original) {
     if (original[i] == ' ' && (text.Empty() || text[text.Length() - 1] == ' ')) continue;
     text.Append(original[i]);
   }
-  const uint8_t width = ScreenCols;
   String255 result;
   uint8_t column = 1;
   String255 next = GetField(text, ' ', 1);

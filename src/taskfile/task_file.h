@@ -17,8 +17,8 @@ bool IsDataLine(std::string_view line);
 uint8_t ParseDaySet(std::string_view line);
 /// Fills one slot from a data line whose day set is `days`.
 void LoadLineIntoSlot(std::string_view line, uint8_t days, TaskRecord* slot);
-/// The comment's words in lines narrower than the screen, filled out with code-0 words.
-String255 WrapText(std::string_view text);
+/// The comment's words in lines narrower than `width` columns, filled out with code-0 words.
+String255 WrapText(std::string_view text, uint8_t width);
 /// TaskFileName between double quotes, as the messages show it.
 std::string QuotedTaskFileName();
 /// Ends the program through FatalError for a task file that cannot serve `use`, saying why (a

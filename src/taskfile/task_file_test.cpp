@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "tasks/task_table.h"
+#include "tests/case_name.h"
 #include "tests/test_fixture.h"
 
 namespace dutybell {
@@ -59,6 +60,7 @@ TEST_F(TaskFileTest, OnAWorkdayTheCorrespondenceLine) {
 }
 
 struct FieldCase {
+  std::string label;
   std::string line;
   bool due;
   std::string name;
@@ -85,27 +87,33 @@ TEST_P(FieldTest, ReadsAsTheRulesSay) {
   EXPECT_EQ(t.SecondsLeft + t.SecondsWorked, t.MinMinutes * 60);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FieldsFlagsAndNumbers, FieldTest,
-    ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(FieldsFlagsAndNumbers, FieldTest,
+                         ::testing::Values(
 
-        FieldCase{"Only a name", false, "", 0, 0, false, false, false, false},
-        FieldCase{"Space|127 |5|5|y|y|y", false, "", 0, 0, false, false, false, false},
-        FieldCase{"Days 200|200|5|5|y|n|n", true, "Days 200", 5, 5, true, false, false, false},
-        FieldCase{"Flags| 8|1|2|yes| Y|Y ", true, "Flags", 1, 2, false, false, false, true},
-        FieldCase{"Hex|$8|$1E|-1|y|Y|n", true, "Hex", 30, 65535, true, true, false, true},
-        FieldCase{"Wide|8|70000|70000|n|n|n", true, "Wide", 4464, 4464, false, false, false, false},
-        FieldCase{"Lowered|8|30|20|n|n|n", true, "Lowered", 20, 20, false, false, false, false},
-        FieldCase{std::string(40, 'N') + "|8|1|1", true, std::string(38, 'N'), 1, 1, false, false,
-                  false, false},
-        FieldCase{" #not a comment|8|1|1", true, " #not a comment", 1, 1, false, false, false,
-                  false}));
+                             FieldCase{"OnlyAName", "Only a name", false, "", 0, 0, false, false,
+                                       false, false},
+                             FieldCase{"DaysWithASpace", "Space|127 |5|5|y|y|y", false, "", 0, 0,
+                                       false, false, false, false},
+                             FieldCase{"DaysAbove127", "Days 200|200|5|5|y|n|n", true, "Days 200",
+                                       5, 5, true, false, false, false},
+                             FieldCase{"FlagsOtherThanY", "Flags| 8|1|2|yes| Y|Y ", true, "Flags",
+                                       1, 2, false, false, false, true},
+                             FieldCase{"HexNumbers", "Hex|$8|$1E|-1|y|Y|n", true, "Hex", 30, 65535,
+                                       true, true, false, true},
+                             FieldCase{"MinutesBeyond65535", "Wide|8|70000|70000|n|n|n", true,
+                                       "Wide", 4464, 4464, false, false, false, false},
+                             FieldCase{"MinimumAboveMaximum", "Lowered|8|30|20|n|n|n", true,
+                                       "Lowered", 20, 20, false, false, false, false},
+                             FieldCase{"ANameOf40", std::string(40, 'N') + "|8|1|1", true,
+                                       std::string(38, 'N'), 1, 1, false, false, false, false},
+                             FieldCase{"AHashAfterABlank", " #not a comment|8|1|1", true,
+                                       " #not a comment", 1, 1, false, false, false, false}),
+                         LabelledCase());
 
 TEST_F(TaskFileTest, CommentsAreWrappedAndFilledTo199) {
-  ScreenCols = 40;
-  String255 single = WrapText("Reply to the letters first");
-  EXPECT_EQ(WrapText("  Reply  to the   letters first  ").ToString(), single.ToString());
-  EXPECT_EQ(WrapText("Reply #0 to the letters #0 first").ToString(), single.ToString());
+  String255 single = WrapText("Reply to the letters first", 40);
+  EXPECT_EQ(WrapText("  Reply  to the   letters first  ", 40).ToString(), single.ToString());
+  EXPECT_EQ(WrapText("Reply #0 to the letters #0 first", 40).ToString(), single.ToString());
   std::string expected = "Reply to the letters first ";
   for (int i = 0; i < 6; ++i) expected += std::string("\0 ", 2);
   expected += "\r\n";
@@ -117,14 +125,13 @@ TEST_F(TaskFileTest, CommentsAreWrappedAndFilledTo199) {
   EXPECT_EQ(single.ToString(), expected);
 
   // A word that would bring the line to the full width goes on the next line.
-  std::string wrapped = WrapText(std::string(30, 'a') + " " + std::string(8, 'b')).ToString();
+  std::string wrapped = WrapText(std::string(30, 'a') + " " + std::string(8, 'b'), 40).ToString();
   EXPECT_EQ(wrapped.substr(0, 33), std::string(30, 'a') + " \r\n");
   // A word longer than the width stands alone.
-  wrapped = WrapText("x " + std::string(45, 'c')).ToString();
+  wrapped = WrapText("x " + std::string(45, 'c'), 40).ToString();
   EXPECT_EQ(wrapped.substr(0, 4 + 46), "x \r\n" + std::string(45, 'c') + " ");
   // Width 80 when only checking.
-  ScreenCols = 80;
-  wrapped = WrapText(std::string(60, 'w')).ToString();
+  wrapped = WrapText(std::string(60, 'w'), 80).ToString();
   EXPECT_EQ(
       wrapped.substr(0, 61 + 9 * 2), std::string(60, 'w') + " " + [] {
         std::string s;
@@ -133,12 +140,12 @@ TEST_F(TaskFileTest, CommentsAreWrappedAndFilledTo199) {
       }());
   // Long runs of spaces use up no word positions: the filler still runs to the end, so the
   // panel's comment rows are all covered.
-  ScreenCols = 40;
-  EXPECT_EQ(WrapText("a" + std::string(120, ' ') + "b").ToString(), WrapText("a b").ToString());
-  EXPECT_EQ(WrapText(std::string(150, ' ') + "x" + std::string(48, ' ')).Length(), 255u);
+  EXPECT_EQ(WrapText("a" + std::string(120, ' ') + "b", 40).ToString(),
+            WrapText("a b", 40).ToString());
+  EXPECT_EQ(WrapText(std::string(150, ' ') + "x" + std::string(48, ' '), 40).Length(), 255u);
   std::string many;
   for (int i = 0; i < 150; ++i) many += "a ";
-  EXPECT_EQ(WrapText(many).Length(), 255u);
+  EXPECT_EQ(WrapText(many, 40).Length(), 255u);
 }
 
 TEST_F(TaskFileTest, ProgressTextOverwritesOneRow) {

@@ -1,6 +1,7 @@
 #include "taskfile/task_summary.h"
 
 #include "console/console.h"
+#include "platform/platform.h"
 #include "tasks/task_table.h"
 #include "text/text_utils.h"
 
@@ -15,7 +16,7 @@ void ShowTaskSummary() {
   for (int i = 0; i < TaskCount; ++i) {
     const TaskRecord& task = TaskTable[i];
     SetColor(i % 2 == 0 ? 15 : 11);
-    if (TaskCount < ScreenRows / 3) DrawRule();
+    if (TaskCount < kScreenRows / 3) DrawRule();
     line.Assign(task.Name);
     line.Append(": ");
     line.Append(IntToStr(task.MinMinutes));

@@ -74,7 +74,7 @@ TEST_F(DayTest, EachTaskInTheReportAndInTheJournal) {
   ASSERT_TRUE(Term().WaitFor([&] { return GridRow(24) == "<SPACE> = Acknowledge"; }));
   Term().Type(" ");  // Letters, whose time was up at once
   ASSERT_TRUE(Term().WaitFor([&] { return Centred(3) == "Practice"; })) << Term().ScreenText();
-  Term().WaitFor([] { return false; }, 1200);  // a second or so on Practice
+  ASSERT_TRUE(Term().WaitForSeconds(1));  // a second on Practice
   Term().Type("s");
   ASSERT_TRUE(Term().WaitFor([&] { return Centred(3) == "Long walk"; })) << Term().ScreenText();
   Term().Type("e\x1b");

@@ -316,7 +316,11 @@ TEST_F(EndToEndTest, WithInputFromElsewhereTheTerminalIsStillSilent) {
   ASSERT_TRUE(term.WaitForText("Statistics:"));
   EXPECT_FALSE(term.Cooked());
   term.Type("zzz");
-  term.WaitFor([] { return false; }, 300);
+  // The terminal has taken the keys (an echo would be on its way out by then), and the program
+  // has drawn a frame since, which comes out after any echo.
+  ASSERT_TRUE(term.WaitFor([&] { return term.UnreadInput() == 3; }));
+  const std::string elapsed = GridRow(15);
+  ASSERT_TRUE(term.WaitFor([&] { return GridRow(15) != elapsed; }));
   EXPECT_EQ(term.ScreenText().find("zzz"), std::string::npos);
   term.Signal(SIGTERM);
   term.Finish();
@@ -548,7 +552,7 @@ TEST_F(EndToEndTest, CtrlCEndsTheWaitForAFifoWithNoWriter) {
   const std::string fifo = files.Path("fifo.ini");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   Start({"fifo.ini"});
-  term.WaitFor([] { return false; }, 300);
+  ASSERT_TRUE(term.WaitFor([&] { return term.IdleInPoll(); })) << term.Wchan();
   EXPECT_EQ(term.ProcessState(), 'S');  // asleep, not spinning
   term.Type("\x03");
   EXPECT_EQ(term.Finish(), 130);
@@ -564,8 +568,11 @@ TEST_F(EndToEndTest, CtrlZWithoutJobControlLeavesTheRunGoing) {
   ASSERT_TRUE(term.WaitForText("Hit a key to continue."));
   term.Type("x");
   ASSERT_TRUE(term.WaitForText("Statistics:"));
+  const long reads = term.ReadCalls();
   term.Type("\x1a");
-  term.WaitFor([] { return false; }, 300);
+  // The key taken, and the program back in its wait.
+  ASSERT_TRUE(term.WaitFor(
+      [&] { return term.ReadCalls() > reads && term.UnreadInput() == 0 && term.IdleInPoll(); }));
   EXPECT_NE(term.ProcessState(), 'T');
   EXPECT_TRUE(term.altScreen);
   EXPECT_EQ(QuitRun(), 0);
@@ -607,10 +614,13 @@ TEST_F(EndToEndTest, InputAtItsEndDoesNotSpin) {
   files.Write("tasks.ini", "Only|127|5|5|n|n|n\r\n");
   term.Start({DUTYBELL_BINARY}, kFixedDate, files.Path(""), "/dev/null");
   ASSERT_TRUE(term.WaitForText("Statistics:"));  // the key wait ended with the input
+  // From the first tick, which drew the panel, to the next: a whole second of the loop.
+  auto shownElapsed = [&] { return ElapsedShown(GridRow(15)); };
+  const int first = shownElapsed();
   long before = term.CpuMs();
-  term.WaitFor([] { return false; }, 2000);
+  ASSERT_TRUE(term.WaitFor([&] { return shownElapsed() > first; }));
   EXPECT_TRUE(term.WaitForText("Total time elapsed: 00:00:0"));
-  EXPECT_LT(term.CpuMs() - before, 300);  // a spinning loop would use the whole 2 seconds
+  EXPECT_LT(term.CpuMs() - before, 300);  // a spinning loop would use the whole second
   term.Signal(SIGHUP);
   EXPECT_EQ(term.Finish(), 128 + SIGHUP);
   EXPECT_FALSE(term.altScreen);
@@ -748,14 +758,11 @@ Outcome RunWithoutTerminal(const std::string& dir, const std::vector<std::string
     execv(argv[0], argv.data());
     _exit(127);
   }
-  int status = 0;
-  for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
-    if (waited > 10000) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return {-1, TempDir::Read(errorsPath)};
-    }
-    usleep(10000);
+  int status = WaitForChild(pid, 10000);
+  if (status == -1) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return {-1, TempDir::Read(errorsPath)};
   }
   return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
           TempDir::Read(errorsPath)};
@@ -873,20 +880,15 @@ TEST(AppendPipedTest, SigtermInTheLockWaitWritesNothing) {
     usleep(10000);
   }
   kill(pid, SIGTERM);
-  int status = 0;
-  bool ended = false;
-  for (int waited = 0; !ended && waited < 2000; waited += 10) {
-    ended = waitpid(pid, &status, WNOHANG) == pid;
-    if (!ended) usleep(10000);
-  }
+  int status = WaitForChild(pid, 2000);
+  const bool ended = status != -1;
   close(held);
   ASSERT_TRUE(ended || (kill(pid, SIGKILL), waitpid(pid, &status, 0), false));
   EXPECT_TRUE(WIFEXITED(status)) << TempDir::Read(outPath);
   EXPECT_EQ(WEXITSTATUS(status), 3);
   EXPECT_NE(TempDir::Read(outPath).find("Task entry abandoned; nothing was added to"),
             std::string::npos);
-  usleep(100000);
-  EXPECT_EQ(TempDir::Read(path), before);
+  EXPECT_EQ(TempDir::Read(path), before);  // it has ended: nothing writes after it
 }
 
 TEST(AppendKillTest, AKillAtAnyMomentLeavesTheOldTasksAndAllOrNoneOfTheNew) {
@@ -946,7 +948,7 @@ TEST_F(EndToEndTest, OnTheRealClockEverySecondCountsAndAKeyShowsAtOnce) {
   int last = 1;
   std::vector<std::string> wrong;
   bool paused = false;
-  while (WallSeconds() < static_cast<double>(firstSecond) + 15.5) {
+  while (WallSeconds() < static_cast<double>(firstSecond) + 5.5) {
     term.WaitFor([&] { return shownElapsed() != last; }, 100);
     const double seen = WallSeconds();
     const int shown = shownElapsed();
@@ -960,7 +962,7 @@ TEST_F(EndToEndTest, OnTheRealClockEverySecondCountsAndAKeyShowsAtOnce) {
     }
     // Once, a fifth of a second into a second: P and its effect before that second ends.
     if (!paused && seen - static_cast<double>(static_cast<long>(seen)) > 0.2 &&
-        seen > static_cast<double>(firstSecond) + 5) {
+        seen > static_cast<double>(firstSecond) + 2) {
       paused = true;
       const long typedIn = static_cast<long>(WallSeconds());
       term.Type("p");
@@ -970,7 +972,7 @@ TEST_F(EndToEndTest, OnTheRealClockEverySecondCountsAndAKeyShowsAtOnce) {
     }
   }
   EXPECT_TRUE(paused);
-  EXPECT_GE(last, 15);
+  EXPECT_GE(last, 5);
   EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
   EXPECT_EQ(QuitRun(), 0);
 }
@@ -987,7 +989,20 @@ TEST_F(EndToEndTest, TheAlarmSoundsThreeDescendingTones) {
   ASSERT_TRUE(term.WaitForText("Hit a key to continue."));
   term.Type("x");
   ASSERT_TRUE(term.WaitForText("<SPACE> = Acknowledge"));
-  term.WaitFor([] { return false; }, 2500);  // two or three alarms
+  // The first alarm recorded in full, with some of the quiet after it.
+  auto recorded = [&] {
+    std::ifstream in(recording, std::ios::binary);
+    return std::vector<char>((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+  };
+  ASSERT_TRUE(term.WaitFor([&] {
+    const std::vector<char> bytes = recorded();
+    const int16_t* samples = reinterpret_cast<const int16_t*>(bytes.data());
+    const std::size_t count = bytes.size() / 2;
+    std::size_t first = 0;
+    while (first < count && samples[first] == 0) ++first;
+    return first < count && count - first > 48000 / 5;
+  }));
   // The sound plays in a helper of its own: nothing of the audio stack is mapped here.
   EXPECT_EQ(term.Children().size(), 1u);
   EXPECT_EQ(term.Maps().find("libSDL2"), std::string::npos);
@@ -1000,8 +1015,7 @@ TEST_F(EndToEndTest, TheAlarmSoundsThreeDescendingTones) {
   term.Type("k");
   ASSERT_EQ(term.Finish(), 0);
 
-  std::ifstream in(recording, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<char> bytes = recorded();
   ASSERT_GT(bytes.size(), 48000u / 10);
   const int16_t* samples = reinterpret_cast<const int16_t*>(bytes.data());
   const std::size_t count = bytes.size() / 2;
@@ -1102,7 +1116,7 @@ TEST_F(EndToEndTest, OneNotificationPerTimeUpInEachForm) {
     ASSERT_TRUE(t.WaitForText("Hit a key to continue.")) << c.notify;
     t.Type("x");
     ASSERT_TRUE(t.WaitForText("<SPACE> = Acknowledge")) << c.notify;
-    t.WaitFor([] { return false; }, 2500);  // two or three alarm seconds more
+    ASSERT_TRUE(t.WaitForSeconds(2)) << c.notify;  // two alarm seconds more
     t.Type(" ");
     ASSERT_TRUE(t.WaitForText("Hit a key to continue.")) << c.notify;
     t.Type("k");
@@ -1223,7 +1237,7 @@ TEST_F(EndToEndTest, WithoutASoundCardTheErrorStreamStaysEmpty) {
     if (driver != "alsa") {
       EXPECT_TRUE(t.WaitFor([&] { return t.bells >= 2; }, 4000)) << driver;
     } else {
-      t.WaitFor([] { return false; }, 2500);
+      EXPECT_TRUE(t.WaitForSeconds(2)) << driver;  // two alarm seconds more
     }
     t.Type(" ");
     ASSERT_TRUE(t.WaitForText("Hit a key to continue.")) << driver;

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -60,7 +61,42 @@ int Bell(void* user) {
 VTermScreenCallbacks kCallbacks = {nullptr, nullptr, nullptr, SetProp,
                                    Bell,    nullptr, nullptr, nullptr};
 
+/// A descriptor that becomes readable when the child ends, or -1 where the kernel has none.
+int OpenPidFd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+
+std::string ReadProcFile(pid_t pid, const char* name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
+
+int WaitForChild(pid_t pid, int ms) {
+  const int pidFd = OpenPidFd(pid);
+  const int64_t deadline = NowMs() + ms;
+  int status = 0;
+  for (;;) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) {
+      status = -1;
+      break;
+    }
+    const int64_t left = deadline - NowMs();
+    if (left <= 0) {
+      status = -1;
+      break;
+    }
+    if (pidFd >= 0) {
+      pollfd fd = {pidFd, POLLIN, 0};
+      poll(&fd, 1, static_cast<int>(left));
+    } else {
+      poll(nullptr, 0, left < 10 ? static_cast<int>(left) : 10);
+    }
+  }
+  if (pidFd >= 0) close(pidFd);
+  return status;
+}
 
 Terminal::Terminal(int cols, int rows) : cols_(cols), rows_(rows) {
   vt_ = vterm_new(rows, cols);
@@ -193,19 +229,59 @@ bool Terminal::WaitForText(const std::string& text, int ms) {
   return WaitFor([&] { return ScreenText().find(text) != std::string::npos; }, ms);
 }
 
-int Terminal::Finish(int ms) {
-  int64_t deadline = NowMs() + ms;
-  while (NowMs() < deadline) {
-    int status;
-    pid_t done = waitpid(pid_, &status, WNOHANG);
-    if (done == pid_) {
-      for (int i = 0; i < 20; ++i) Pump(10);  // what it wrote last
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      return status_;
-    }
-    Pump(20);
+int Terminal::ElapsedOnScreen() const {
+  for (int r = 1; r <= rows_; ++r) {
+    const int shown = ElapsedShown(Row(r));
+    if (shown >= 0) return shown;
   }
   return -1;
+}
+
+bool Terminal::WaitForSeconds(int seconds, int ms) {
+  const int from = ElapsedOnScreen();
+  return from >= 0 && WaitFor([&] { return ElapsedOnScreen() >= from + seconds; }, ms);
+}
+
+int Terminal::Finish(int ms) {
+  // Reads what the program writes while waiting for its end, woken by either.
+  const int pidFd = OpenPidFd(pid_);
+  const int64_t deadline = NowMs() + ms;
+  bool masterOpen = true;
+  int status = 0;
+  for (;;) {
+    if (waitpid(pid_, &status, WNOHANG) == pid_) break;
+    const int64_t left = deadline - NowMs();
+    if (left <= 0) {
+      if (pidFd >= 0) close(pidFd);
+      return -1;
+    }
+    pollfd fds[2] = {{pidFd, POLLIN, 0}, {masterOpen ? master_ : -1, POLLIN, 0}};
+    // Without a pid descriptor, a look at the child every 20 ms.
+    const int wait =
+        pidFd >= 0 ? static_cast<int>(left) : (left < 20 ? static_cast<int>(left) : 20);
+    if (poll(fds, 2, wait) > 0 && fds[1].revents != 0) {
+      masterOpen = ReadAvailable();  // a closed terminal would wake the poll at once for ever
+    }
+  }
+  if (pidFd >= 0) close(pidFd);
+  // What it wrote last: the terminal reports its end once every holder has let go of it.
+  const int64_t drainEnd = NowMs() + 200;
+  while (masterOpen && NowMs() < drainEnd) {
+    pollfd fd = {master_, POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(drainEnd - NowMs())) <= 0) break;
+    masterOpen = ReadAvailable();
+  }
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return status_;
+}
+
+bool Terminal::ReadAvailable() {
+  char buffer[8192];
+  const ssize_t n = read(master_, buffer, sizeof buffer);
+  if (n <= 0) return n < 0 && (errno == EINTR || errno == EAGAIN);
+  output.append(buffer, static_cast<size_t>(n));
+  vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+  return true;
 }
 
 bool Terminal::Cooked() const {
@@ -215,10 +291,35 @@ bool Terminal::Cooked() const {
 }
 
 char Terminal::ProcessState() const {
-  std::ifstream in("/proc/" + std::to_string(Pid()) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string stat = ReadProcFile(Pid(), "stat");
   std::size_t close = stat.rfind(')');
   return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+std::string Terminal::Wchan() const { return ReadProcFile(Pid(), "wchan"); }
+
+bool Terminal::IdleInPoll() const {
+  return ProcessState() == 'S' && Wchan().find("poll") != std::string::npos;
+}
+
+int Terminal::UnreadInput() const {
+  char name[64];
+  if (ptsname_r(master_, name, sizeof name) != 0) return -1;
+  const int slave = open(name, O_RDWR | O_NOCTTY);
+  if (slave < 0) return -1;
+  int count = -1;
+  if (ioctl(slave, FIONREAD, &count) != 0) count = -1;
+  close(slave);
+  return count;
+}
+
+long Terminal::ReadCalls() const {
+  std::istringstream io(ReadProcFile(Pid(), "io"));
+  std::string line;
+  while (std::getline(io, line)) {
+    if (line.rfind("syscr:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
 }
 
 long Terminal::CpuMs() const {

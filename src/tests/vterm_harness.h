@@ -29,6 +29,14 @@ class Terminal {
   pid_t Pid() const { return jobPid_ > 0 ? jobPid_ : pid_; }
   /// The process's state letter from /proc (R, S, T, ...).
   char ProcessState() const;
+  /// The kernel routine the process sleeps in, from /proc; "0" while it runs.
+  std::string Wchan() const;
+  /// Asleep in poll(): waiting for a key, the clock or a file, and not running.
+  bool IdleInPoll() const;
+  /// How many typed bytes wait in the terminal for the program to read them.
+  int UnreadInput() const;
+  /// How many read calls the process has made (from /proc): one more once it took a key.
+  long ReadCalls() const;
   /// True when the terminal's line discipline is back to line editing with echo.
   bool Cooked() const;
   /// User and system CPU time the process has used, in milliseconds.
@@ -53,6 +61,11 @@ class Terminal {
   /// Reads output until the condition holds or `ms` pass; true when it held.
   bool WaitFor(const std::function<bool()>& condition, int ms = 5000);
   bool WaitForText(const std::string& text, int ms = 5000);
+  /// The seconds the timer screen's "Total time elapsed" shows, wherever the grid stands; -1
+  /// while it shows none.
+  int ElapsedOnScreen() const;
+  /// Waits until the timer screen has counted `seconds` more than it shows now.
+  bool WaitForSeconds(int seconds, int ms = 5000);
   /// Waits for the program to end: its exit code, 128 + the signal, or -1 on a time-out.
   int Finish(int ms = 10000);
 
@@ -71,6 +84,9 @@ class Terminal {
   std::string output;  // every byte the program sent
 
  private:
+  /// Reads what is there to read; false once the terminal has ended (every holder let go).
+  bool ReadAvailable();
+
   int cols_;
   int rows_;
   VTerm* vt_;
@@ -81,6 +97,9 @@ class Terminal {
   bool asJob_ = false;
   int status_ = -1;
 };
+
+/// Waits at most `ms` for the child `pid` to end: its wait status, or -1 if it still runs.
+int WaitForChild(pid_t pid, int ms);
 
 /// The seconds that a grid row holding "Total time elapsed: HH:MM:SS" shows, or -1.
 int ElapsedShown(const std::string& gridRow);

@@ -23,7 +23,7 @@ void AppendNumber(int n, std::string* out) {
 }
 
 void AppendMove(int row, int col, std::string* out) {
-  out->append("\x1b[");
+  out->append("\x1b[");  // CUP: the cursor to row;column, from 1
   AppendNumber(row, out);
   out->push_back(';');
   AppendNumber(col, out);
@@ -34,6 +34,7 @@ void AppendMove(int row, int col, std::string* out) {
 
 void Renderer::AppendAttribute(uint8_t attribute, bool noColor, bool withBackground,
                                std::string* out) {
+  // SGR: reset, then the foreground (30-37, bright 90-97), the background (40-47), blink (5).
   out->append("\x1b[0");
   if (!noColor) {
     int fg = attribute & 15;
@@ -69,7 +70,10 @@ bool RowIsBlank(const uint8_t* cells, int row) {
 void Renderer::Render(const uint8_t* cells, std::string* out) {
   if (windowCols_ < kCols || windowRows_ < kRows - 1) {
     if (!valid_ || !tooSmall_) {
-      out->append("\x1b[0m\x1b[H\x1b[2J");
+      out->append(
+          "\x1b[0m"    // SGR 0: default colours, no blink
+          "\x1b[H"     // CUP: the cursor home
+          "\x1b[2J");  // ED 2: erase the whole screen
       // The longest of these that fits the window.
       for (const char* note : {"Please enlarge the window to 40 x 24.", "Enlarge to 40 x 24.",
                                "40 x 24", "40x24", "+"}) {
@@ -92,7 +96,11 @@ void Renderer::Render(const uint8_t* cells, std::string* out) {
   firstRow_ = firstRow;
   const int top = (windowRows_ - shownRows) / 2 + 1 - firstRow;
   const int left = (windowCols_ - kCols) / 2 + 1;
-  if (!valid_) out->append("\x1b[0m\x1b[2J");
+  if (!valid_) {
+    out->append(
+        "\x1b[0m"    // SGR 0: default colours, no blink
+        "\x1b[2J");  // ED 2: erase the whole screen
+  }
   int cursorRow = -1;
   int cursorCol = -1;
   int attribute = -1;
@@ -111,7 +119,7 @@ void Renderer::Render(const uint8_t* cells, std::string* out) {
       if (cursorCol == kCols) cursorRow = -1;
     }
   }
-  if (attribute != -1) out->append("\x1b[0m");
+  if (attribute != -1) out->append("\x1b[0m");  // SGR 0: default colours, no blink
   std::memcpy(shown_, cells, sizeof shown_);
   valid_ = true;
 }

@@ -36,7 +36,7 @@ void TerminalScreen::Write(std::string_view bytes) {
       shownAttribute_ = streamAttribute_;
       touched_ = true;
       if (shownAttribute_ == grid_.StartupAttribute()) {
-        out_.append("\x1b[0m");
+        out_.append("\x1b[0m");  // SGR 0: the terminal's own colours
       } else {
         Renderer::AppendAttribute(shownAttribute_, noColor_, false, &out_);
       }
@@ -49,7 +49,7 @@ void TerminalScreen::ClearToEndOfRow() {
   if (mode_ == kMode40x25) {
     grid_.ClearToEndOfRow();
   } else if (streamIsTerminal_) {
-    out_.append("\x1b[K");
+    out_.append("\x1b[K");  // EL 0: erase to the end of the line
   }
 }
 
@@ -61,7 +61,7 @@ void TerminalScreen::GotoCell(uint8_t column, uint8_t row) {
 void TerminalScreen::SetCursorVisible(bool visible) {
   if (!consoleIsTerminal_) return;
   touched_ = true;
-  out_.append(visible ? "\x1b[?25h" : "\x1b[?25l");
+  out_.append(visible ? "\x1b[?25h" : "\x1b[?25l");  // DECTCEM: show or hide the cursor
 }
 
 uint8_t TerminalScreen::Attribute() const {
@@ -80,7 +80,11 @@ void TerminalScreen::SetTextMode(uint8_t mode) {
   if (mode == mode_) return;
   if (mode == kMode40x25) {
     // The title in force is kept on the terminal's title stack and comes back at exit.
-    out_.append("\x1b[22;0t\x1b[?1049h\x1b[H\x1b[2J");
+    out_.append(
+        "\x1b[22;0t"   // XTWINOPS 22: push the title in force
+        "\x1b[?1049h"  // save the cursor, to the alternate screen
+        "\x1b[H"       // CUP: the cursor home
+        "\x1b[2J");    // ED 2: erase the whole screen
     touched_ = true;
     grid_.SetMode(kMode40x25);
     renderer_.Invalidate();
@@ -97,9 +101,9 @@ void TerminalScreen::SetTextMode(uint8_t mode) {
 void TerminalScreen::SetWindowTitle(std::string_view title) {
   if (!consoleIsTerminal_ || mode_ != kMode40x25 || title == title_) return;
   title_.assign(title);
-  out_.append("\x1b]0;");
+  out_.append("\x1b]0;");  // OSC 0: the window's title, up to the BEL
   for (char c : title) AppendGlyph(static_cast<uint8_t>(c), utf8_, &out_);  // never a control
-  out_.append("\x07");
+  out_.append("\x07");  // BEL: the end of the OSC
 }
 
 void TerminalScreen::RenderFrame() {

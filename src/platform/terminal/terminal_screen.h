@@ -19,10 +19,18 @@ class TerminalScreen {
  public:
   /// What gives the terminal back wherever the program stands; a port's signal handler may
   /// send it as it is.
-  static constexpr const char* kLeaveGrid = "\x1b[0m\x1b[?1049l\x1b[23;0t";
-  static constexpr const char* kResetLook = "\x1b[0m\x1b[?25h";
+  static constexpr const char* kLeaveGrid =
+      "\x1b[0m"      // SGR 0: default colours, no blink
+      "\x1b[?1049l"  // the normal screen again, with the cursor saved on entry
+      "\x1b[23;0t";  // XTWINOPS 23: pop the title pushed on entry
+  static constexpr const char* kResetLook =
+      "\x1b[0m"     // SGR 0: default colours, no blink
+      "\x1b[?25h";  // DECTCEM: show the cursor
   /// The grid again after a stop; the title stays as it was pushed.
-  static constexpr const char* kEnterGrid = "\x1b[22;0t\x1b[?1049h\x1b[?25l";
+  static constexpr const char* kEnterGrid =
+      "\x1b[22;0t"   // XTWINOPS 22: push the title in force
+      "\x1b[?1049h"  // save the cursor, to the alternate screen
+      "\x1b[?25l";   // DECTCEM: hide the cursor
 
   /// NO_COLOR set and not empty: the layout and blinking stay, the colours go.
   static bool NoColorWanted();
