@@ -530,9 +530,25 @@ TEST_F(EndToEndTest, CtrlCAtTheSummaryEndsTheProgramWithCode130) {
   EXPECT_TRUE(term.cursorVisible);
 }
 
+// The states of the progress sequences in the order they were sent.
+std::vector<std::string> ProgressSent(const std::string& output) {
+  std::vector<std::string> sent;
+  const std::string start = "\x1b]9;4;";
+  for (std::size_t at = output.find(start); at != std::string::npos;
+       at = output.find(start, at + 1)) {
+    const std::size_t end = output.find("\x1b\\", at);
+    if (end == std::string::npos) break;
+    sent.push_back(output.substr(at + start.size(), end - at - start.size()));
+  }
+  return sent;
+}
+
 TEST_F(EndToEndTest, CtrlZSuspendsAndTheScreenComesBackOnResume) {
-  files.Write("tasks.ini", "Only|127|5|5|n|n|n\r\n");
-  term.StartAsJob({DUTYBELL_BINARY}, kFixedDate, files.Path(""));
+  // Long enough that the progress's percent stays the same throughout.
+  files.Write("tasks.ini", "Only|127|500|500|n|n|n\r\n");
+  std::vector<std::string> env = kFixedDate;
+  env.push_back("DUTYBELL_PROGRESS=on");
+  term.StartAsJob({DUTYBELL_BINARY}, env, files.Path(""));
   ASSERT_TRUE(term.WaitForText("Hit a key to continue."));
   term.Type("x");
   ASSERT_TRUE(term.WaitForText("Statistics:"));
@@ -540,10 +556,16 @@ TEST_F(EndToEndTest, CtrlZSuspendsAndTheScreenComesBackOnResume) {
   // Stopped, with the user's own screen and cursor back.
   ASSERT_TRUE(term.WaitFor(
       [&] { return term.ProcessState() == 'T' && !term.altScreen && term.cursorVisible; }));
+  const std::size_t stopped = term.output.size();
+  EXPECT_EQ(ProgressSent(term.output).back(), "0;0");  // the stop cleared the tab's progress
   term.Signal(SIGCONT);
   ASSERT_TRUE(term.WaitFor([&] { return term.altScreen && !term.cursorVisible; }));
   ASSERT_TRUE(term.WaitForText("Statistics:"));  // repainted in full
   EXPECT_EQ(Trim(GridRow(1)), "          The current task is:");
+  ASSERT_TRUE(term.WaitFor([&] {  // and the tab shows it again
+    const auto sent = ProgressSent(term.output.substr(stopped));
+    return !sent.empty() && sent.back().rfind("1;", 0) == 0;
+  }));
   EXPECT_EQ(QuitRun(), 0);
 }
 
@@ -1130,19 +1152,6 @@ TEST_F(EndToEndTest, OneNotificationPerTimeUpInEachForm) {
     }
     EXPECT_EQ(t.bells, 0) << c.notify;  // a notification is never a bell
   }
-}
-
-// The states of the progress sequences in the order they were sent.
-std::vector<std::string> ProgressSent(const std::string& output) {
-  std::vector<std::string> sent;
-  const std::string start = "\x1b]9;4;";
-  for (std::size_t at = output.find(start); at != std::string::npos;
-       at = output.find(start, at + 1)) {
-    const std::size_t end = output.find("\x1b\\", at);
-    if (end == std::string::npos) break;
-    sent.push_back(output.substr(at + start.size(), end - at - start.size()));
-  }
-  return sent;
 }
 
 TEST_F(EndToEndTest, TheProgressRunsPausesRingsAndIsClearedOnEveryWayOut) {

@@ -271,6 +271,8 @@ void PosixPlatform::Flush() {
   if (screen_.OnAlternateScreen() && (gResized || gResumed)) {
     // The size can only have changed with a resize or while stopped.
     gResized = 0;
+    // The stop cleared the tab's progress: the next tick shows it again.
+    if (gResumed) shownProgress_ = -1;
     gResumed = 0;
     ReadWindowSize();
     screen_.Invalidate();
