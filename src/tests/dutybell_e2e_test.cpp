@@ -12,6 +12,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1130,15 +1131,27 @@ TEST_F(EndToEndTest, OneNotificationPerTimeUpInEachForm) {
       {"off", ""},
   };
   files.Write("tasks.ini", "Tea\x1b[31m|127|0|0|n|n|n\r\n");
+  // The four runs side by side, so their alarm seconds pass together.
+  std::vector<std::unique_ptr<Terminal>> runs;
   for (const Case& c : cases) {
-    Terminal t;
+    runs.push_back(std::make_unique<Terminal>());
     std::vector<std::string> env = kFixedDate;
     env.push_back("DUTYBELL_NOTIFY=" + c.notify);
-    t.Start({DUTYBELL_BINARY}, env, files.Path(""));
-    ASSERT_TRUE(t.WaitForText("Hit a key to continue.")) << c.notify;
-    t.Type("x");
-    ASSERT_TRUE(t.WaitForText("<SPACE> = Acknowledge")) << c.notify;
-    ASSERT_TRUE(t.WaitForSeconds(2)) << c.notify;  // two alarm seconds more
+    runs.back()->Start({DUTYBELL_BINARY}, env, files.Path(""));
+  }
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    ASSERT_TRUE(runs[i]->WaitForText("Hit a key to continue.")) << cases[i].notify;
+    runs[i]->Type("x");
+  }
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    ASSERT_TRUE(runs[i]->WaitForText("<SPACE> = Acknowledge")) << cases[i].notify;
+  }
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    ASSERT_TRUE(runs[i]->WaitForSeconds(2)) << cases[i].notify;  // two alarm seconds more
+  }
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const Case& c = cases[i];
+    Terminal& t = *runs[i];
     t.Type(" ");
     ASSERT_TRUE(t.WaitForText("Hit a key to continue.")) << c.notify;
     t.Type("k");
