@@ -31,6 +31,7 @@ bench:
 	cmake -S . -B $(BUILD)/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUTYBELL_TESTS=OFF -DDUTYBELL_BENCH=ON >/dev/null
 	cmake --build $(BUILD)/bench
 	./$(BUILD)/bench/dutybell_bench
+	python3 bench/check_bench.py --binary $(BUILD)/bench/dutybell
 	./$(BUILD)/bench/terminal_bench --seconds $(BENCH_SECONDS)
 
 # The terminal benchmark's pace and idle spans; 600 for the full pace run.

@@ -7,7 +7,9 @@ grow with the file's size and the memory not at all.
 """
 import argparse
 import os
+import pty
 import resource
+import select
 import tempfile
 import time
 
@@ -20,17 +22,23 @@ def generate(path, lines, line):
     return os.path.getsize(path)
 
 
-def run(binary, args, cwd):
-    """Runs without a terminal (so all text goes to /dev/null); gives seconds and peak RSS."""
+def run(binary, args, cwd, terminal):
+    """Runs with the standard streams on /dev/null, and for a normal start (which needs one) a
+    pseudo-terminal for the grid, read and thrown away; gives seconds and peak RSS."""
     started = time.monotonic()
-    pid = os.fork()
+    if terminal:
+        pid, master = pty.fork()
+    else:
+        pid, master = os.fork(), -1
     if pid == 0:
-        os.setsid()
+        if not terminal:
+            os.setsid()
         null = os.open("/dev/null", os.O_RDWR)
         for fd in (0, 1, 2):
             os.dup2(null, fd)
         os.chdir(cwd)
-        os.execve(binary, [binary] + args, dict(os.environ, DUTYBELL_SOUND="off"))
+        os.execve(binary, [binary] + args,
+                  dict(os.environ, DUTYBELL_SOUND="off", TERM="xterm-256color"))
     # The peak resident memory, read from /proc while it runs (the rusage figure would include
     # this script's own memory from before the exec).
     peak_kb = 0
@@ -38,6 +46,11 @@ def run(binary, args, cwd):
         done, status = os.waitpid(pid, os.WNOHANG)
         if done == pid:
             break
+        if master >= 0 and select.select([master], [], [], 0)[0]:
+            try:
+                os.read(master, 65536)
+            except OSError:
+                pass
         try:
             with open(f"/proc/{pid}/status") as f:
                 for line in f:
@@ -47,6 +60,8 @@ def run(binary, args, cwd):
             pass
         time.sleep(0.02)
     seconds = time.monotonic() - started
+    if master >= 0:
+        os.close(master)
     return os.waitstatus_to_exitcode(status), seconds, peak_kb / 1024
 
 
@@ -69,7 +84,7 @@ def main():
             path = os.path.join(work, "tasks.ini")
             size = generate(path, lines, line)
             for mode, extra in (("/c", ["/c"]), ("normal", [])):
-                code, seconds, rss = run(binary, extra + [path], work)
+                code, seconds, rss = run(binary, extra + [path], work, terminal=mode == "normal")
                 print(f"{name:<18}{size:>14}{mode:>8}{code:>6}{seconds:>10.2f}"
                       f"{lines / seconds:>14.0f}{size / seconds / 1e6:>9.1f}{rss:>13.2f}")
             os.remove(path)

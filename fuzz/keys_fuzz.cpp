@@ -1,4 +1,5 @@
-// The key decoder on any byte stream: the keys do not depend on how the bytes were split up.
+// The key decoder on any byte stream, from a terminal or a pipe: the keys do not depend on how
+// the bytes were split up.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -37,5 +38,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int k : Drain(pieces)) got.push_back(k);
   if (got != expected) std::abort();
   if (expected.size() > n + 1) std::abort();
+
+  // Piped, likewise: and no byte gives more than one key.
+  KeyDecoder pipedWhole;
+  pipedWhole.FeedPiped(bytes, n);
+  pipedWhole.EndPiped();
+  expected = Drain(pipedWhole);
+  KeyDecoder pipedPieces;
+  got.clear();
+  for (std::size_t i = 0; i < n; i += step) {
+    pipedPieces.FeedPiped(bytes + i, i + step <= n ? step : n - i);
+    for (int k : Drain(pipedPieces)) got.push_back(k);
+  }
+  pipedPieces.EndPiped();
+  for (int k : Drain(pipedPieces)) got.push_back(k);
+  if (got != expected) std::abort();
+  if (expected.size() > n) std::abort();
   return 0;
 }

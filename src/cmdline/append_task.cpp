@@ -24,7 +24,7 @@ constexpr int32_t kMaxMinutes = 65535;  // what a task line's minutes hold, and 
 
 [[noreturn]] void Abandon() {
   Host().Write("\r\n");
-  FatalError("Task entry abandoned; nothing was added to " + QuotedTaskFileName() + ".");
+  FatalError({{"Task entry abandoned; nothing was added to \""}, Given(TaskFileName), {"\"."}});
 }
 
 ShortString<126> ReadReplyLine() {
@@ -170,11 +170,14 @@ TaskRecord AskForTask() {
 
 void AppendTaskInteractive() {
   InterruptMeaning = InterruptKey::kIsAKey;
+  TakeTerminal(TerminalUse::kKeys);
   ChooseTaskFileName();
   // Opened and checked before the first question; touched only after the last answer.
   std::unique_ptr<AppendFile> file = OpenTaskFileForAppend();
   const TaskRecord task = AskForTask();
-  WriteLine("Adding this task to " + TaskFileName.ToString() + ":");
+  WriteText("Adding this task to ");
+  WriteGiven(TaskFileName);
+  WriteLine(":");
   WriteLine(FormatTaskLine(task));
   if (AppendTask(std::move(file), task) == AppendOutcome::kInterrupted) Abandon();
   WriteLine("Done.");

@@ -60,6 +60,8 @@ void WriteRepeated(uint8_t count, char character) {
 
 void WriteText(std::string_view text) { Host().Write(text); }
 
+void WriteGiven(std::string_view text) { Host().WriteGiven(text); }
+
 void EndLine() { Host().Write("\r\n"); }
 
 void WriteLine(std::string_view text) {
@@ -83,7 +85,13 @@ void WriteCentered(std::string_view text) {
   WriteLineClear(line);
 }
 
+void TakeTerminal(TerminalUse use) {
+  const std::string problem = Host().TakeTerminal(use);
+  if (!problem.empty()) FatalError(problem);
+}
+
 void EnterNarrowMode() {
+  TakeTerminal(TerminalUse::kGrid);
   SavedMode = Host().TextMode();
   Host().SetTextMode(kMode40x25);
   ScreenCols = 40;
@@ -132,11 +140,20 @@ void EndProgram(int code) {
   std::abort();  // a platform's EndProgram does not come back
 }
 
-void FatalError(std::string_view message) {
+void FatalError(std::initializer_list<MessagePiece> pieces) {
   RestoreTextMode();
   Host().SetStream(Stream::kErrors);
-  WriteLine(message);
+  for (const MessagePiece& piece : pieces) {
+    if (piece.given) {
+      WriteGiven(piece.text);
+    } else {
+      WriteText(piece.text);
+    }
+  }
+  EndLine();
   EndProgram(kExitFailed);
 }
+
+void FatalError(std::string_view message) { FatalError({{message}}); }
 
 }  // namespace dutybell

@@ -2,8 +2,11 @@
 #define DUTYBELL_CONSOLE_CONSOLE_H_
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
+
+#include "platform/platform.h"
 
 namespace dutybell {
 
@@ -37,10 +40,16 @@ void GotoCell(uint8_t column, uint8_t row);
 /// Writes the character count + 1 times.
 void WriteRepeated(uint8_t count, char character);
 void WriteText(std::string_view text);
+/// Text the user gave, such as a file name, shown as given rather than as code page 437.
+void WriteGiven(std::string_view text);
 void WriteLine(std::string_view text);
 void EndLine();
 void WriteLineClear(std::string_view text);
 void WriteCentered(std::string_view text);
+/// Takes the terminal for keys or the grid; without one that can serve, ends the program through
+/// FatalError, saying why.
+void TakeTerminal(TerminalUse use);
+/// Takes the terminal for the grid and switches to the 40 x 25 mode.
 void EnterNarrowMode();
 void RestoreTextMode();
 uint8_t CurrentSecond();
@@ -53,6 +62,16 @@ void WaitForKey();
 /// Restores the start-up text mode if it was left, writes the message as one line to the error
 /// stream and ends the program with kExitFailed.
 [[noreturn]] void FatalError(std::string_view message);
+
+/// A piece of a message: the program's own text, or text the user or the system gave (a file
+/// name), which is shown as given.
+struct MessagePiece {
+  std::string_view text;
+  bool given = false;
+};
+inline MessagePiece Given(std::string_view text) { return {text, true}; }
+/// FatalError with a message made of pieces.
+[[noreturn]] void FatalError(std::initializer_list<MessagePiece> pieces);
 
 /// Ends the program with `code`; a finished check or usage text whose output could not be
 /// written ends with kExitFailed instead, saying why on the error stream.

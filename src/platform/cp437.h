@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace dutybell {
 
@@ -16,6 +17,11 @@ int UnicodeToCp437(char32_t codePoint);
 
 /// Writes the UTF-8 form of a code point into `out` (room for 4); gives the byte count.
 int EncodeUtf8(char32_t codePoint, char* out);
+
+/// The UTF-8 character at the start of `text`: its length in bytes (1 for ASCII), with its code
+/// point in `codePoint`; 0 when `text` is a valid start that is not finished yet; -1 when the
+/// first byte starts no valid character (a stray, overlong or surrogate form).
+int DecodeUtf8(std::string_view text, char32_t* codePoint);
 
 /// Appends what shows a cell's glyph: its UTF-8 form or, for a terminal that shows no UTF-8, the
 /// ASCII character that looks most like it (rules as '-' and '|', corners and crossings as '+',

@@ -51,6 +51,9 @@ struct LocalTime {
   int second = 0;
 };
 
+/// What a job takes the terminal for: keys (the dialogue), or keys and the grid (a run).
+enum class TerminalUse : uint8_t { kKeys, kGrid };
+
 /// ReadKey's result when standard input has ended.
 inline constexpr int kEndOfInput = -1;
 
@@ -77,6 +80,9 @@ class Platform {
   // Text console: output at the cursor by the PC's rules (CR, LF, backspace; every other byte is
   // a glyph of code page 437), clear to end of row, cursor, colour attribute, text mode.
   virtual void Write(std::string_view bytes) = 0;
+  /// Text the user gave (a file name), shown as given: its bytes in the locale's encoding, not
+  /// as code page 437 glyphs; a control byte shows as '?'.
+  virtual void WriteGiven(std::string_view bytes) = 0;
   virtual void ClearToEndOfRow() = 0;
   virtual void GotoCell(uint8_t column, uint8_t row) = 0;
   virtual void SetCursorVisible(bool visible) = 0;
@@ -90,6 +96,10 @@ class Platform {
   virtual void SetWindowTitle(std::string_view title) = 0;
   /// Where the start-up mode's text goes from now on; the console at start.
   virtual void SetStream(Stream stream) = 0;
+  /// Takes the terminal for a job that needs it (a job that needs neither keys nor the grid
+  /// never calls this, and the terminal's modes stay as they were found). Gives "", or one line
+  /// saying why no terminal can serve that use.
+  virtual std::string TakeTerminal(TerminalUse use) = 0;
 
   // Keyboard.
   virtual bool KeyWaiting() = 0;
@@ -154,6 +164,8 @@ class Platform {
   // Process.
   /// The parameters after the program's name, as one text.
   virtual std::string_view CommandLine() const = 0;
+  /// The absolute path of the running program's file, or "" when the system cannot tell.
+  virtual std::string ExecutablePath() = 0;
   /// Writes out what is waiting; then why some output could not be written, or "".
   virtual std::string OutputFailure() = 0;
   /// Restores the terminal and ends the program.

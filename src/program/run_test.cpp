@@ -293,5 +293,25 @@ TEST_F(RunTest, EachTimeUpIsAnnouncedOnceWhileTheAlarmBlinksAndTheProgressFollow
   }
 }
 
+// Where the terminal cannot serve, the jobs that need it end at once with code 3 and the
+// platform's reason on the error stream, before the file is even looked at; the others run.
+TEST_F(RunTest, JobsThatNeedTheTerminalEndWithoutOne) {
+  struct Case {
+    std::string switches;
+    int code;
+  } cases[] = {{"", 3}, {"/v", 3}, {"/a", 3}, {"/c", 0}, {"/?", 1}, {"--version", 0}};
+  for (const Case& c : cases) {
+    ScriptedPlatform run;
+    run.terminalProblem = "dutybell: needs a terminal";
+    run.commandLine = files.Write("tasks.ini", "Only|127|5|5|n|n|n\r\n") + " " + c.switches;
+    EXPECT_EQ(RunScripted(run), c.code) << c.switches;
+    const std::string errors = run.streamed[static_cast<int>(Stream::kErrors)];
+    EXPECT_EQ(errors, c.code == 3 ? "dutybell: needs a terminal\r\n" : "") << c.switches;
+    if (c.code == 3) {
+      EXPECT_EQ(run.output, errors) << c.switches;  // nothing else was shown
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dutybell

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/byte_scan.h"
 #include "taskfile/task_format.h"
 
 namespace dutybell {
@@ -26,9 +27,17 @@ bool LineReader::BytesAfterMark() {
 }
 
 LineReader::Result LineReader::ReadLine(String255* line) {
-  char text[255];
+  std::string_view view;
+  const Result result = ReadLine(&view);
+  if (result == Result::kLine) line->Assign(view);
+  return result;
+}
+
+LineReader::Result LineReader::ReadLine(std::string_view* line) {
   std::size_t length = 0;
-  bool any = false;  // a character or a line end seen: there is a line to give
+  bool any = false;     // a character or a line end seen: there is a line to give
+  bool direct = false;  // the line is the run at `start`, in the buffer, not copied to text_
+  const char* start = nullptr;
   cut_ = false;
   for (;;) {
     if (at_ >= size_ && !Fill()) break;
@@ -40,16 +49,22 @@ LineReader::Result LineReader::ReadLine(String255* line) {
       }
     }
     // Scan for the next byte that ends the line or the file.
-    const char* start = buffer_ + at_;
+    start = buffer_ + at_;
     const char* end = buffer_ + size_;
     const char* p = start;
-    while (p < end && *p != '\r' && *p != '\n' && *p != kEndOfFileMark) ++p;
+    for (;;) {  // the line ends at a control byte, which few others are
+      p += RunWithoutControls(p, static_cast<std::size_t>(end - p));
+      if (p == end || *p == '\r' || *p == '\n' || *p == kEndOfFileMark) break;
+      ++p;
+    }
     std::size_t run = static_cast<std::size_t>(p - start);
     if (run > 0) {
       any = true;
       std::size_t keep = run < 255 - length ? run : 255 - length;
       cut_ = cut_ || keep < run;
-      std::memcpy(text + length, start, keep);
+      // A line that lies whole in the buffer is given from there, without a copy.
+      direct = length == 0 && run == keep && p != end && *p != kEndOfFileMark;
+      if (!direct) std::memcpy(text_ + length, start, keep);
       length += keep;
     }
     at_ += static_cast<long>(run);
@@ -64,12 +79,12 @@ LineReader::Result LineReader::ReadLine(String255* line) {
     }
     ++at_;
     skipLf_ = stop == '\r';
-    line->Assign(std::string_view(text, length));
+    *line = direct ? std::string_view(start, length) : std::string_view(text_, length);
     return Result::kLine;
   }
   if (failed_) return Result::kError;
   if (!any) return Result::kEnd;
-  line->Assign(std::string_view(text, length));
+  *line = std::string_view(text_, length);
   return Result::kLine;
 }
 

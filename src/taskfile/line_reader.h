@@ -1,6 +1,8 @@
 #ifndef DUTYBELL_TASKFILE_LINE_READER_H_
 #define DUTYBELL_TASKFILE_LINE_READER_H_
 
+#include <string_view>
+
 #include "platform/platform.h"
 #include "text/short_string.h"
 
@@ -17,6 +19,8 @@ class LineReader {
 
   /// The next line into `line`; kEnd when the file has no more lines, kError when reading failed.
   Result ReadLine(String255* line);
+  /// The same as a view, good until the next call.
+  Result ReadLine(std::string_view* line);
   /// The line last given was longer than 255 characters: the rest of it was skipped.
   bool LineWasCut() const { return cut_; }
   /// An end-of-file mark ended the file.
@@ -30,6 +34,7 @@ class LineReader {
 
   ByteSource* source_;
   char buffer_[65536];
+  char text_[255];  // a line that the buffer's end cut, put together
   long size_ = 0;
   long at_ = 0;
   bool ended_ = false;  // physical end or code 26 reached

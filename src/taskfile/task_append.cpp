@@ -138,11 +138,13 @@ Written AppendOnce(AppendFile& file, const TaskRecord& task, std::string* error)
 }
 
 [[noreturn]] void CannotAdd(std::string_view reason) {
-  FatalError("The task could not be added to " + QuotedTaskFileName() + ": " + std::string(reason));
+  FatalError({{"The task could not be added to \""}, Given(TaskFileName), {"\": "}, {reason}});
 }
 
 void SayWhatIsAwaited() {
-  WriteLine("Another program is writing to " + QuotedTaskFileName() + "; waiting for it...");
+  WriteText("Another program is writing to \"");
+  WriteGiven(TaskFileName);
+  WriteLine("\"; waiting for it...");
 }
 
 }  // namespace

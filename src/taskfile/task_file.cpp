@@ -18,11 +18,6 @@ namespace {
 
 bool IsYes(std::string_view field) { return UpperCase(field) == "Y"; }
 
-std::string ConfigFolderHintLine() {
-  const std::string hint = ConfigFolderHint();
-  return hint.empty() ? hint : "\r\n" + hint;
-}
-
 void WriteLeftOutNote(uint32_t leftOut) {
   if (leftOut == 0) return;
   std::string note = std::to_string(leftOut);
@@ -44,7 +39,7 @@ void WriteLeftOutNote(uint32_t leftOut) {
 bool IsDataLine(std::string_view line) { return !line.empty() && line[0] != '#'; }
 
 uint8_t ParseDaySet(std::string_view line) {
-  return static_cast<uint8_t>(StrToInt(GetField(line, FieldDelimiter, kDaysField)));
+  return static_cast<uint8_t>(StrToInt(FieldOf(line, FieldDelimiter, kDaysField)));
 }
 
 void LoadLineIntoSlot(std::string_view line, uint8_t days, TaskRecord* slot) {
@@ -111,16 +106,68 @@ std::string QuotedTaskFileName() {
   return quoted;
 }
 
-void RefuseTaskFile(const FileCheck& check, FileUse use) {
-  const std::string file = "Task configuration file (" + QuotedTaskFileName() + ")";
-  if (check.status == FileCheck::Status::kMissing) {
-    FatalError(file +
-               " not found!\r\nTo start one, copy the example (" DUTYBELL_EXAMPLE_TASKS
-               ") or create an empty file, then add tasks with: dutybell /a " +
-               TaskFileName.ToString() + ConfigFolderHintLine());
+std::string InstalledFile(std::string_view executable, std::string_view bindir,
+                          std::string_view file) {
+  auto isSeparator = [](char c) { return c == '/' || c == '\\'; };
+  const bool absolute =
+      (!file.empty() && isSeparator(file[0])) || (file.size() > 1 && file[1] == ':');
+  if (absolute) return std::string(file);
+  const std::size_t lastSeparator = executable.find_last_of("/\\");
+  if (lastSeparator == std::string_view::npos || executable.empty()) return "";
+  const char separator = executable[lastSeparator];
+  std::string_view prefix = executable.substr(0, lastSeparator);
+  // The program's folder is the prefix followed by `bindir`: take the folder's names off the end.
+  while (!bindir.empty()) {
+    while (!bindir.empty() && isSeparator(bindir.back())) bindir.remove_suffix(1);
+    const std::size_t cut = bindir.find_last_of("/\\");
+    const std::string_view name = cut == std::string_view::npos ? bindir : bindir.substr(cut + 1);
+    bindir = cut == std::string_view::npos ? std::string_view() : bindir.substr(0, cut);
+    if (name.empty() || name == ".") continue;
+    const std::size_t at = prefix.find_last_of("/\\");
+    if (at == std::string_view::npos || prefix.substr(at + 1) != name) return "";
+    prefix = prefix.substr(0, at);
   }
-  FatalError(file + (use == FileUse::kRead ? " cannot be read: " : " cannot be written: ") +
-             check.reason);
+  std::string path(prefix);
+  path.push_back(separator);
+  for (char c : file) path.push_back(isSeparator(c) ? separator : c);
+  return path;
+}
+
+namespace {
+
+/// The example task file where this program is installed, or "" when it is not there.
+std::string InstalledExampleTasks() {
+  const std::string path =
+      InstalledFile(Host().ExecutablePath(), DUTYBELL_BINDIR, DUTYBELL_EXAMPLE_TASKS);
+  if (path.empty()) return "";
+  return Host().CheckFile(path, FileUse::kRead).status == FileCheck::Status::kUsable ? path : "";
+}
+
+/// "Task configuration file ("NAME")" and `rest`, the name shown as the user gave it.
+[[noreturn]] void TaskFileError(std::string_view rest, std::string_view detail = "") {
+  FatalError({{"Task configuration file (\""}, Given(TaskFileName), {"\")"}, {rest}, {detail}});
+}
+
+}  // namespace
+
+void RefuseTaskFile(const FileCheck& check, FileUse use) {
+  if (check.status == FileCheck::Status::kMissing) {
+    const std::string example = InstalledExampleTasks();
+    const std::string start =
+        example.empty() ? "To start one, create an empty file" : "To start one, copy the example (";
+    const std::string shared = ConfigFolderHint();
+    FatalError({{"Task configuration file (\""},
+                Given(TaskFileName),
+                {"\") not found!\r\n"},
+                {start},
+                Given(example),
+                {example.empty() ? "" : ") or create an empty file"},
+                {", then add tasks with: dutybell /a "},
+                Given(TaskFileName),
+                {shared.empty() ? "" : "\r\n"},
+                Given(shared)});
+  }
+  TaskFileError(use == FileUse::kRead ? " cannot be read: " : " cannot be written: ", check.reason);
 }
 
 void RequireTaskFile(FileUse use) {
@@ -131,8 +178,7 @@ void RequireTaskFile(FileUse use) {
 namespace {
 
 [[noreturn]] void CouldNotRead(std::string_view reason) {
-  FatalError("Task configuration file (" + QuotedTaskFileName() +
-             ") could not be read: " + std::string(reason));
+  TaskFileError(" could not be read: ", reason);
 }
 
 /// The task file opened for the loader, and how its bytes are to be read.
@@ -156,12 +202,37 @@ void WriteProgress(uint8_t lineNumber) {
   WriteText(progress);
 }
 
-/// The days, then the first field as it stands, however long it is.
-void WriteVerboseEcho(std::string_view line, uint8_t days) {
+/// The check's listing, gathered and written in large pieces, which keeps a large file's check
+/// fast; written out before a warning, so that the two streams keep their order on one screen.
+class Listing {
+ public:
+  /// `text` and `more` as one line.
+  void Add(std::string_view text, std::string_view more = "") {
+    text_.append(text);
+    text_.append(more);
+    text_.append("\r\n");
+    if (text_.size() >= 1 << 16) Flush();
+  }
+  void Flush() {
+    WriteText(text_);
+    text_.clear();
+  }
+
+ private:
+  std::string text_;
+};
+
+/// The days, then the first field (`name`) as it stands, however long it is: into the check's
+/// listing when there is one.
+void WriteVerboseEcho(std::string_view name, uint8_t days, Listing* listing) {
   ShortString<8> echo(DaysToLetters(days));
   echo.Append(' ');
+  if (listing != nullptr) {
+    listing->Add(echo, name);
+    return;
+  }
   WriteText(echo);
-  WriteLine(GetField(line, FieldDelimiter, kNameField));
+  WriteLine(name);
 }
 
 /// The lines read (the progress text's number wraps after 255; a warning's does not) and the
@@ -173,70 +244,83 @@ struct LoadCounts {
   uint32_t leftOut = 0;
 };
 
-/// On the error stream, as compilers put it: the file, the line, what the loader made of it.
-void Warn(uint32_t line, std::string_view what) {
-  std::string text = TaskFileName.ToString() + ":" + std::to_string(line) + ": warning: ";
+/// On the error stream, as compilers put it: the file (as the user gave its name), the line,
+/// what the loader made of it.
+void Warn(Listing* listing, uint32_t line, std::string_view what) {
+  if (listing != nullptr) listing->Flush();
+  std::string text = ":" + std::to_string(line) + ": warning: ";
   text.append(what);
   Host().SetStream(Stream::kErrors);
+  WriteGiven(TaskFileName);
   WriteLine(text);
   Host().SetStream(CheckOnly ? Stream::kOutput : Stream::kConsole);
 }
 
 std::string Quoted(std::string_view text) { return '"' + std::string(text) + '"'; }
 
-/// A number field as the loader reads it: a warning when that is not what the field says.
-void CheckNumberField(std::string_view line, TaskField field, const char* what, int32_t high,
-                      uint32_t lineNumber) {
-  const String255 text = GetField(line, FieldDelimiter, field);
-  if (text == MissingField) return;  // the warning about the missing fields says it
+/// A number field as the loader reads it: a warning when that is not what the field says. Gives
+/// the value the loader reads (StrToInt's).
+int32_t CheckNumberField(Listing* listing, std::string_view text, TaskField field, const char* what,
+                         int32_t high, uint32_t lineNumber) {
+  if (text == MissingField) return 0;  // the warning about the missing fields says it
   int32_t value = 0;
   if (!ParseInteger(text, &value)) {
-    Warn(lineNumber, std::string(what) + " " + Quoted(text) + " is not a number; read as 0");
-    return;
+    Warn(listing, lineNumber,
+         std::string(what) + " " + Quoted(text) + " is not a number; read as 0");
+    return 0;
   }
-  if (value >= 0 && value <= high) return;
+  if (value >= 0 && value <= high) return value;
   const std::string read = field == kDaysField
                                ? std::string(DaysToLetters(static_cast<uint8_t>(value)).View())
                                : std::to_string(static_cast<uint16_t>(value));
-  Warn(lineNumber, std::string(what) + " " + std::to_string(value) + " outside 0-" +
-                       std::to_string(high) + "; read as " + read);
+  Warn(listing, lineNumber,
+       std::string(what) + " " + std::to_string(value) + " outside 0-" + std::to_string(high) +
+           "; read as " + read);
+  return value;
 }
 
 /// Every field of a data line that the loader reads other than it is written.
-void CheckDataLine(std::string_view line, bool cut, uint32_t lineNumber) {
-  if (cut) Warn(lineNumber, "line longer than 255 characters; the rest of it is not read");
-  if (GetField(line, FieldDelimiter, kMaxMinutesField) == MissingField) {
+/// `fields` holds the line's first four: name, days, minimum, maximum.
+void CheckDataLine(Listing* listing, std::string_view line, const std::string_view* fields,
+                   bool cut, uint32_t lineNumber) {
+  if (cut) Warn(listing, lineNumber, "line longer than 255 characters; the rest of it is not read");
+  const std::string_view maximumField = fields[kMaxMinutesField - 1];
+  if (maximumField == MissingField) {
     const auto fields = std::count(line.begin(), line.end(), FieldDelimiter) + 1;
-    Warn(lineNumber, std::to_string(fields) + (fields == 1 ? " field" : " fields") +
-                         " where a task has at least 4 (name, days, minimum, maximum); the "
-                         "missing numbers read as 0");
+    Warn(listing, lineNumber,
+         std::to_string(fields) + (fields == 1 ? " field" : " fields") +
+             " where a task has at least 4 (name, days, minimum, maximum); the "
+             "missing numbers read as 0");
   }
-  const String255 name = GetField(line, FieldDelimiter, kNameField);
-  if (name.Length() > 38) Warn(lineNumber, "name longer than 38 characters; cut at 38");
-  CheckNumberField(line, kDaysField, "days", 127, lineNumber);
-  CheckNumberField(line, kMinMinutesField, "minimum", 65535, lineNumber);
-  CheckNumberField(line, kMaxMinutesField, "maximum", 65535, lineNumber);
-  const String255 maximumField = GetField(line, FieldDelimiter, kMaxMinutesField);
-  const auto minimum =
-      static_cast<uint16_t>(StrToInt(GetField(line, FieldDelimiter, kMinMinutesField)));
-  const auto maximum = static_cast<uint16_t>(StrToInt(maximumField));
+  if (fields[kNameField - 1].size() > 38) {
+    Warn(listing, lineNumber, "name longer than 38 characters; cut at 38");
+  }
+  CheckNumberField(listing, fields[kDaysField - 1], kDaysField, "days", 127, lineNumber);
+  const auto minimum = static_cast<uint16_t>(CheckNumberField(
+      listing, fields[kMinMinutesField - 1], kMinMinutesField, "minimum", 65535, lineNumber));
+  const auto maximum = static_cast<uint16_t>(
+      CheckNumberField(listing, maximumField, kMaxMinutesField, "maximum", 65535, lineNumber));
   if (maximumField != MissingField && maximum < minimum) {
-    Warn(lineNumber, "maximum " + std::to_string(maximum) + " below the minimum " +
-                         std::to_string(minimum) + "; the minimum is lowered to " +
-                         std::to_string(maximum));
+    Warn(listing, lineNumber,
+         "maximum " + std::to_string(maximum) + " below the minimum " + std::to_string(minimum) +
+             "; the minimum is lowered to " + std::to_string(maximum));
   }
 }
 
 /// One line as the loader takes it: progress or echo, a task when due today, the check's listing.
-void LoadLine(std::string_view line, bool cut, uint8_t todayBit, LoadCounts* counts) {
+void LoadLine(std::string_view line, bool cut, uint8_t todayBit, LoadCounts* counts,
+              Listing* listing) {
   ++counts->lineNumber;
   ++counts->lines;
   if (!Verbose) WriteProgress(counts->lineNumber);
-  const uint8_t days = ParseDaySet(line);
+  // The fields every line is looked at for, found in one walk along it.
+  std::string_view fields[kMaxMinutesField];
+  SplitFields(line, FieldDelimiter, fields, kMaxMinutesField);
+  const auto days = static_cast<uint8_t>(StrToInt(fields[kDaysField - 1]));  // ParseDaySet
   const bool dataLine = IsDataLine(line);
   if (Verbose && dataLine) {
-    WriteVerboseEcho(line, days);
-    CheckDataLine(line, cut, counts->lines);
+    WriteVerboseEcho(fields[kNameField - 1], days, listing);
+    CheckDataLine(listing, line, fields, cut, counts->lines);
   }
   if (dataLine && (days & todayBit)) {
     if (TaskCount < kTaskSlots) {
@@ -246,7 +330,7 @@ void LoadLine(std::string_view line, bool cut, uint8_t todayBit, LoadCounts* cou
     }
     ++counts->leftOut;  // the table is full: the task is due today but cannot be timed
   }
-  if (CheckOnly) WriteLine(line);
+  if (listing != nullptr) listing->Add(line);
 }
 
 }  // namespace
@@ -260,22 +344,28 @@ void LoadTaskFile() {
   Utf8AsCp437 decoded(file.get());
   LineReader reader(encoding == TextEncoding::kUtf8 ? static_cast<ByteSource*>(&decoded)
                                                     : file.get());
-  String255 line;
+  std::string_view line;
   LoadCounts counts;
+  Listing checkListing;
+  Listing* listing = CheckOnly ? &checkListing : nullptr;
   for (;;) {
     const LineReader::Result result = reader.ReadLine(&line);
     if (result == LineReader::Result::kEnd) break;
-    if (result == LineReader::Result::kError) CouldNotRead(file->ErrorText());
-    LoadLine(line, reader.LineWasCut(), todayBit, &counts);
+    if (result == LineReader::Result::kError) {
+      checkListing.Flush();  // what was read is listed all the same
+      CouldNotRead(file->ErrorText());
+    }
+    LoadLine(line, reader.LineWasCut(), todayBit, &counts, listing);
     if (reader.MetMark() && counts.markLine == 0) counts.markLine = counts.lines;
   }
   if (Verbose && reader.MetMark() && reader.BytesAfterMark()) {
     // A mark that starts a line stands on the line after the last one read.
-    Warn(counts.markLine != 0 ? counts.markLine : counts.lines + 1,
+    Warn(listing, counts.markLine != 0 ? counts.markLine : counts.lines + 1,
          "end-of-file mark (code 26); what follows it is not read");
   }
   file.reset();
   if (CheckOnly) {
+    checkListing.Flush();
     WriteLeftOutNote(counts.leftOut);
     return;
   }

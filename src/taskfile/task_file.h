@@ -21,6 +21,11 @@ void LoadLineIntoSlot(std::string_view line, uint8_t days, TaskRecord* slot);
 String255 WrapText(std::string_view text, uint8_t width);
 /// TaskFileName between double quotes, as the messages show it.
 std::string QuotedTaskFileName();
+/// Where an installed `file` (relative to the install prefix, unless absolute) lies for the
+/// program at `executable`, installed in the prefix's `bindir`; "" when the program's folder is
+/// not such a folder.
+std::string InstalledFile(std::string_view executable, std::string_view bindir,
+                          std::string_view file);
 /// Ends the program through FatalError for a task file that cannot serve `use`, saying why (a
 /// missing file with how to start one).
 [[noreturn]] void RefuseTaskFile(const FileCheck& check, FileUse use);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -299,15 +300,58 @@ TEST_F(TaskFileTest, AMissingFileEndsWithCode3) {
             Padded("Task configuration file (\"" + files.Path("none.ini") + "\") not found!", 80));
 }
 
+// The example is named where the program is installed beside it, and only then.
 TEST_F(TaskFileTest, AMissingDefaultFileSaysHowToStartOne) {
-  platform.commandLine = "/c";  // the default name, in the current directory
-  EXPECT_EQ(RunScripted(platform), 3);
-  EXPECT_EQ(platform.output,
-            "Task configuration file (\"tasks.ini\") not found!\r\n"
-            "To start one, copy the example (" DUTYBELL_EXAMPLE_TASKS
-            ") or create an empty file, then add tasks with: dutybell /a tasks.ini\r\n");
+  const std::string example = files.Path(DUTYBELL_EXAMPLE_TASKS);
+  const std::string program = files.Path(DUTYBELL_BINDIR "/dutybell");
+  const std::string withExample = "To start one, copy the example (" + example +
+                                  ") or create an empty file, then add tasks with: dutybell /a "
+                                  "tasks.ini\r\n";
+  const std::string without =
+      "To start one, create an empty file, then add tasks with: dutybell /a tasks.ini\r\n";
+  struct Case {
+    std::string executable;
+    bool installed;
+    std::string hint;
+  } cases[] = {
+      {program, true, withExample},
+      {program, false, without},
+      {files.Path("elsewhere/dutybell"), true, without},
+      {"", true, without},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(example);
+    if (c.installed) {
+      std::filesystem::create_directories(std::filesystem::path(example).parent_path());
+      files.Write(DUTYBELL_EXAMPLE_TASKS, "# example\r\n");
+    }
+    ScriptedPlatform run;
+    run.commandLine = "/c";  // the default name, in the current directory
+    run.executablePath = c.executable;
+    EXPECT_EQ(RunScripted(run), 3);
+    EXPECT_EQ(run.output, "Task configuration file (\"tasks.ini\") not found!\r\n" + c.hint)
+        << c.executable;
+  }
+}
 
-  // A file that is there but cannot be read says why.
+TEST(InstalledFileTest, FromTheProgramsPlaceToThePrefixsFile) {
+  struct Case {
+    const char* executable;
+    const char* bindir;
+    const char* file;
+    const char* path;
+  } cases[] = {
+      {"/opt/db/bin/dutybell", "bin", "share/doc/x.ini", "/opt/db/share/doc/x.ini"},
+      {"/bin/dutybell", "bin", "share/x.ini", "/share/x.ini"},
+      {"/opt/db/lib/x/dutybell", "lib/x/", "share/x.ini", "/opt/db/share/x.ini"},
+      {"/opt/db/sbin/dutybell", "bin", "share/x.ini", ""},  // not in its bindir
+      {"/opt/db/bin/dutybell", "bin", "/etc/x.ini", "/etc/x.ini"},
+      {"C:\\Tools\\bin\\dutybell.exe", "bin", "share/x.ini", "C:\\Tools\\share\\x.ini"},
+      {"", "bin", "share/x.ini", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(InstalledFile(c.executable, c.bindir, c.file), c.path) << c.executable;
+  }
 }
 
 TEST_F(TaskFileTest, AFileThatCannotBeReadSaysWhy) {

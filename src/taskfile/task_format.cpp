@@ -32,9 +32,13 @@ String255 FieldText(const TaskRecord& task, TaskField field) {
 }  // namespace
 
 ShortString<7> DaysToLetters(uint8_t days) {
-  ShortString<7> letters;
-  for (int d = 0; d < 7; ++d) letters.Append((days & DayBits[d]) ? DayLetters[d] : '-');
-  return letters;
+  // Without a branch a day: a check of a large file meets every day set, in no order.
+  char letters[7];
+  for (int d = 0; d < 7; ++d) {
+    const char set = static_cast<char>(-((days >> d) & 1));  // all ones where the day is set
+    letters[d] = static_cast<char>((DayLetters[d] & set) | ('-' & ~set));
+  }
+  return ShortString<7>(std::string_view(letters, 7));
 }
 
 String255 FormatTaskLine(const TaskRecord& task) {

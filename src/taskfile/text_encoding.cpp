@@ -1,5 +1,6 @@
 #include "taskfile/text_encoding.h"
 
+#include "platform/byte_scan.h"
 #include "platform/cp437.h"
 #include "taskfile/task_format.h"
 
@@ -36,6 +37,10 @@ bool Acceptable(uint32_t codePoint, uint32_t least) {
 
 void Utf8Check::Feed(const char* bytes, std::size_t size) {
   for (std::size_t i = 0; i < size && valid_ && !ended_; ++i) {
+    if (pending_ == 0) {
+      i += AsciiRunWithout(bytes + i, size - i, kEndOfFileMark);  // ASCII stands for itself
+      if (i == size) break;
+    }
     const uint8_t byte = static_cast<uint8_t>(bytes[i]);
     if (pending_ > 0) {
       if ((byte & 0xC0) != 0x80) {

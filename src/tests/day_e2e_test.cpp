@@ -265,7 +265,8 @@ TEST_F(DayTest, TheConfigurationFolderOnlyWhenThereIsNoTasksIniHere) {
   Start({});
   EXPECT_EQ(Term().Finish(), 3);
   EXPECT_EQ(Trim(Term().Row(1)), "Task configuration file (\"tasks.ini\") not found!");
-  EXPECT_EQ(Term().Row(4).rfind("Or keep it where every folder finds it: /", 0), 0u)
+  // The build's program has no example installed beside it: the first hint takes one row.
+  EXPECT_EQ(Term().Row(3).rfind("Or keep it where every folder finds it: /", 0), 0u)
       << Term().ScreenText();
 }
 

@@ -165,15 +165,14 @@ TEST_F(EndToEndTest, RedirectedStreamsTakeTheListingTheUsageAndTheErrors) {
     return term.Finish();
   };
   EXPECT_EQ(shell(std::string("exec ") + DUTYBELL_BINARY + " /c > list.txt"), 0);
-  EXPECT_EQ(TempDir::Read(files.Path("list.txt")),
-            "# plan\r\n-M----- Monday\r\nMonday|2|1|1|n|n|n\r\n");
+  EXPECT_EQ(TempDir::Read(files.Path("list.txt")), "# plan\n-M----- Monday\nMonday|2|1|1|n|n|n\n");
   EXPECT_EQ(Trim(term.Row(1)), "");  // nothing on the terminal
   EXPECT_EQ(shell(std::string(DUTYBELL_BINARY) + " /? | head -1 > first.txt"), 0);
   EXPECT_EQ(TempDir::Read(files.Path("first.txt")),
-            "Dutybell Usage:   DUTYBELL <switches> <task file> <switches>\r\n");
+            "Dutybell Usage:   DUTYBELL <switches> <task file> <switches>\n");
   EXPECT_EQ(shell(std::string("exec ") + DUTYBELL_BINARY + " none.ini 2> errors.txt"), 3);
   EXPECT_EQ(TempDir::Read(files.Path("errors.txt"))
-                .rfind("Task configuration file (\"none.ini\") not found!\r\n", 0),
+                .rfind("Task configuration file (\"none.ini\") not found!\n", 0),
             0u);
 }
 
@@ -336,7 +335,9 @@ TEST_F(EndToEndTest, AMissingFileEndsWithCodeThreeOnTheNormalScreen) {
   EXPECT_NE(term.ScreenText().find("Task configuration file (\"none.ini\") not found!"),
             std::string::npos)
       << term.ScreenText();
-  EXPECT_EQ(Trim(term.Row(2)).rfind("To start one, copy the example (", 0), 0u)
+  // The build's program has no example installed beside it: none is named.
+  EXPECT_EQ(Trim(term.Row(2)),
+            "To start one, create an empty file, then add tasks with: dutybell /a none.ini")
       << term.ScreenText();
 }
 
@@ -813,11 +814,10 @@ TEST(NoTerminalTest, ClosedStreamsAndAFullDiskEndWithAClearCode) {
   for (const auto& args : {std::vector<std::string>{"/c"}, std::vector<std::string>{"/?"}}) {
     Outcome full = RunWithoutTerminal(dir.Path(""), args, "", "/dev/full");
     EXPECT_EQ(full.status, 3) << args[0];
-    EXPECT_EQ(full.errors,
-              "dutybell: the output could not be written: No space left on device\r\n");
+    EXPECT_EQ(full.errors, "dutybell: the output could not be written: No space left on device\n");
     Outcome closed = RunWithoutTerminal(dir.Path(""), args, "", "-");
     EXPECT_EQ(closed.status, 3) << args[0];
-    EXPECT_EQ(closed.errors, "dutybell: the output could not be written: Bad file descriptor\r\n");
+    EXPECT_EQ(closed.errors, "dutybell: the output could not be written: Bad file descriptor\n");
   }
   EXPECT_EQ(RunWithoutTerminal(dir.Path(""), {"/c"}, "", "").status, 0);
 }

@@ -68,6 +68,8 @@ class ScriptedPlatform : public Platform {
   std::array<std::string, 3> streamed;  // the same, by the stream it went to
   Stream stream = Stream::kConsole;
   std::string commandLine;
+  std::string terminalProblem;  // what TakeTerminal gives
+  std::string executablePath;
   uint8_t dayOfWeek = 3;  // Wednesday
   int64_t now = 0;        // seconds since the script began
   int startSecond = 0;    // the clock's seconds value at `now` 0
@@ -97,7 +99,9 @@ class ScriptedPlatform : public Platform {
 
   // Platform.
   void Write(std::string_view bytes) override;
+  void WriteGiven(std::string_view bytes) override { Write(bytes); }
   void SetStream(Stream s) override { stream = s; }
+  std::string TakeTerminal(TerminalUse) override { return terminalProblem; }
   void ClearToEndOfRow() override { screen.ClearToEndOfRow(); }
   void GotoCell(uint8_t column, uint8_t row) override { screen.GotoCell(column, row); }
   void SetCursorVisible(bool visible) override { screen.SetCursorVisible(visible); }
@@ -138,6 +142,7 @@ class ScriptedPlatform : public Platform {
   void HoldEndRequests(bool hold) override { endsHeld = hold; }
   bool EndRequested() override { return endRequested; }
   std::string_view CommandLine() const override { return commandLine; }
+  std::string ExecutablePath() override { return executablePath; }
   std::string OutputFailure() override { return ""; }
   [[noreturn]] void EndProgram(int code) override { throw ProgramEnded{code}; }
 };

@@ -4,22 +4,38 @@
 
 namespace dutybell {
 
-String255 GetField(std::string_view text, char delimiter, uint8_t n) {
+std::string_view FieldOf(std::string_view text, char delimiter, uint8_t n) {
   if (text.size() > 255) text = text.substr(0, 255);
-  // Entry 0 is the position before the text, then each delimiter's position (1-based), then
-  // the position after the text. 128 entries leave room for 126 delimiters; a further delimiter
-  // is not recorded, so it stays part of the last field and nothing is stored past the table.
-  constexpr int kEntries = 128;
-  uint16_t position[kEntries] = {};
-  int count = 1;
-  for (std::size_t i = 0; i < text.size() && count < kEntries - 1; ++i) {
-    if (text[i] == delimiter) position[count++] = static_cast<uint16_t>(i + 1);
+  // Field n begins after the (n-1)th delimiter. Only 126 delimiters are told apart: field 127
+  // runs to the end of the text, further delimiters and all, and there is no field 128.
+  constexpr int kLastField = 127;
+  if (n == 0 || n > kLastField) return MissingField;
+  std::size_t start = 0;
+  for (int k = 1; k < n; ++k) {
+    const std::size_t at = text.find(delimiter, start);
+    if (at == std::string_view::npos) return MissingField;
+    start = at + 1;
   }
-  position[count] = static_cast<uint16_t>(text.size() + 1);
-  if (n == 0 || n > count) return String255(MissingField);
-  std::size_t start = position[n - 1];
-  std::size_t length = position[n] - position[n - 1] - 1;
-  return String255(text.substr(start, length));
+  std::size_t end = n == kLastField ? std::string_view::npos : text.find(delimiter, start);
+  if (end == std::string_view::npos) end = text.size();
+  return text.substr(start, end - start);
+}
+
+void SplitFields(std::string_view text, char delimiter, std::string_view* fields, int count) {
+  if (text.size() > 255) text = text.substr(0, 255);
+  std::size_t start = 0;
+  int n = 0;
+  for (; n < count; ++n) {
+    const std::size_t end = text.find(delimiter, start);
+    fields[n] = text.substr(start, end == std::string_view::npos ? end : end - start);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  for (++n; n < count; ++n) fields[n] = MissingField;
+}
+
+String255 GetField(std::string_view text, char delimiter, uint8_t n) {
+  return String255(FieldOf(text, delimiter, n));
 }
 
 bool ParseInteger(std::string_view text, int32_t* value) {

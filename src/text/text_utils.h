@@ -14,6 +14,10 @@ inline constexpr std::string_view MissingField{"\0", 1};
 /// Field `n` (from 1) of `text` split at `delimiter`, exactly as it stands, or MissingField.
 /// Only 126 delimiters are told apart: field 127 runs to the end of the text, delimiters and all.
 String255 GetField(std::string_view text, char delimiter, uint8_t n);
+/// GetField as a view into `text` (or MissingField), for the loops that read every line.
+std::string_view FieldOf(std::string_view text, char delimiter, uint8_t n);
+/// Fields 1 to `count` (at most 126) into `fields`, as FieldOf gives each, in one walk.
+void SplitFields(std::string_view text, char delimiter, std::string_view* fields, int count);
 
 /// Reads the whole text as an integer: leading spaces, an optional sign, decimal digits in the
 /// 32-bit signed range or "$" and hexadecimal digits taken modulo 2^32, nothing after.

@@ -93,5 +93,15 @@ TEST(ShortStringTest, CutsAtItsMaximum) {
   EXPECT_EQ(s.Length(), 5u);
 }
 
+TEST(GetFieldTest, SplitFieldsGivesWhatFieldOfGives) {
+  for (const std::string text : {"", "a", "a|b|c", "a||c|", "|", "Walk|65|20|20|Y|y|n|x|y|z"}) {
+    std::string_view fields[8];
+    SplitFields(text, '|', fields, 8);
+    for (int n = 1; n <= 8; ++n) {
+      EXPECT_EQ(fields[n - 1], FieldOf(text, '|', static_cast<uint8_t>(n))) << text << " " << n;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dutybell

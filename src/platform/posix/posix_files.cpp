@@ -5,9 +5,14 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __APPLE__
+#include <mach-o/dyld.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/port_files.h"
@@ -221,6 +226,19 @@ std::unique_ptr<AppendFile> OpenPortFileForAppend(std::string_view name, FileChe
 
 std::unique_ptr<ByteSource> OpenPortFileForReading(std::string_view name, std::string* error) {
   return PosixOpenForReading(name, error);
+}
+
+std::string PosixExecutablePath() {
+#ifdef __APPLE__
+  char given[PATH_MAX];
+  uint32_t size = sizeof given;
+  if (_NSGetExecutablePath(given, &size) != 0) return "";
+#else
+  const char* given = "/proc/self/exe";
+#endif
+  char resolved[PATH_MAX];
+  if (realpath(given, resolved) == nullptr) return "";
+  return resolved;
 }
 
 }  // namespace dutybell

@@ -21,6 +21,9 @@ using AwaitData = std::function<void(int fd)>;
 std::unique_ptr<ByteSource> PosixOpenForReading(std::string_view name, std::string* error,
                                                 AwaitData await = nullptr);
 
+/// The running program's file as an absolute path, links resolved; "" when it cannot be told.
+std::string PosixExecutablePath();
+
 }  // namespace dutybell
 
 #endif  // DUTYBELL_PLATFORM_POSIX_POSIX_FILES_H_

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -43,6 +44,9 @@ volatile sig_atomic_t gHoldEnd = 0;       // SIGTERM and SIGHUP wait for the pro
 volatile sig_atomic_t gEndSignal = 0;     // the one that came while they waited
 std::atomic<int> gInterrupts{0};          // lock-free, so a signal handler may count
 volatile sig_atomic_t gEndRequested = 0;  // SIGTERM or SIGHUP while the append waits for its lock
+// In a process group of its own, as a job-control shell runs a job, a stop can be undone by the
+// shell; in the session leader's group nothing could continue it. Neither changes while it runs.
+volatile sig_atomic_t gShellCanContinue = 0;
 
 // What clears the tab's progress, once progress has been shown.
 const char* volatile gProgressClear = nullptr;
@@ -103,6 +107,7 @@ void OnEndSignal(int sig) {
 }
 
 void OnStop(int) {
+  if (!gShellCanContinue) return;  // a stop would be for good: the run goes on
   int saved = errno;
   RestoreTerminal();
   gSuspended = 1;
@@ -180,6 +185,18 @@ unsigned OpenClosedStandardDescriptors() {
   return closed;
 }
 
+// What TERM says of placing the cursor: "" when it can, else why not.
+std::string CursorPlacementProblem() {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    return "dutybell: needs a terminal that can place the cursor (TERM is not set)";
+  }
+  if (std::strcmp(term, "dumb") == 0) {
+    return "dutybell: needs a terminal that can place the cursor (TERM=dumb cannot)";
+  }
+  return "";
+}
+
 // Whether the terminal shows UTF-8, as the user's locale says.
 bool Utf8Locale() {
   setlocale(LC_CTYPE, "");
@@ -211,9 +228,7 @@ PosixPlatform::PosixPlatform(int argc, char** argv)
   screen_.SetStreamIsTerminal(outIsTty_);
   inIsTty_ = isatty(STDIN_FILENO);
   gOutFd = outFd_;
-  // The terminal's modes, on standard input or, where that is a pipe or a file, on the
-  // terminal that shows the grid, so that keys typed there do not echo into it.
-  gInFd = inIsTty_ ? STDIN_FILENO : (outIsTty_ ? outFd_ : -1);
+  gShellCanContinue = getpgrp() != getsid(0);
   int wake[2];
   if (pipe(wake) == 0) {  // pipe2 would do it in one call, but macOS has none
     for (int fd : wake) {
@@ -223,19 +238,8 @@ PosixPlatform::PosixPlatform(int argc, char** argv)
     gWakeRead = wake[0];
     gWakeWrite = wake[1];
   }
-  if (gInFd >= 0 && tcgetattr(gInFd, &gSavedTermios) == 0) {
-    gRawTermios = gSavedTermios;
-    // Keys one at a time, no echo, Ctrl-C and Ctrl-Z as keys; output untouched, so a line
-    // feed moves down only, as on the PC. Where the keys come from elsewhere, Ctrl-C and
-    // Ctrl-Z typed on the terminal keep their signals, which reach the program all the same.
-    const tcflag_t off = inIsTty_ ? (ICANON | ECHO | ISIG | IEXTEN) : (ICANON | ECHO | IEXTEN);
-    gRawTermios.c_lflag &= static_cast<tcflag_t>(~off);
-    gRawTermios.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR | ISTRIP));
-    gRawTermios.c_oflag &= static_cast<tcflag_t>(~OPOST);
-    gRawTermios.c_cc[VMIN] = 1;
-    gRawTermios.c_cc[VTIME] = 0;
-    gRawSet = tcsetattr(gInFd, TCSAFLUSH, &gRawTermios) == 0;
-  }
+  // The terminal's modes are left as they are until a job needs keys or the grid.
+  UpdateLineEnd();
   Handle(SIGTERM, OnEndSignal);
   Handle(SIGHUP, OnEndSignal);
   Handle(SIGQUIT, OnFatalSignal);
@@ -259,6 +263,65 @@ PosixPlatform::~PosixPlatform() {
   speaker_.Close();
   RestoreTerminal();
 }
+
+std::string PosixPlatform::TakeTerminal(TerminalUse use) {
+  if (use == TerminalUse::kGrid || inIsTty_) {
+    if (!outIsTty_) {
+      return "dutybell: needs a terminal, and there is none (/c checks a file without one)";
+    }
+    std::string problem = CursorPlacementProblem();
+    if (!problem.empty()) return problem;
+  }
+  TakeTerminalModes();
+  return "";
+}
+
+void PosixPlatform::TakeTerminalModes() {
+  if (keysTaken_) return;
+  keysTaken_ = true;
+  // On the terminal the keys come from or, where they come from a pipe or a file, on the
+  // terminal that shows the grid, so that keys typed there do not echo into it.
+  gInFd = inIsTty_ ? keyFd_ : (outIsTty_ ? outFd_ : -1);
+  if (gInFd >= 0 && tcgetattr(gInFd, &gSavedTermios) == 0) {
+    SetRawMode();
+  } else {
+    gInFd = -1;
+  }
+}
+
+void PosixPlatform::SetRawMode() {
+  gRawTermios = gSavedTermios;
+  // Keys one at a time, no echo, Ctrl-C and Ctrl-Z as keys; output untouched, so a line
+  // feed moves down only, as on the PC. Where the keys come from elsewhere, Ctrl-C and
+  // Ctrl-Z typed on the terminal keep their signals, which reach the program all the same.
+  const tcflag_t off = inIsTty_ ? (ICANON | ECHO | ISIG | IEXTEN) : (ICANON | ECHO | IEXTEN);
+  gRawTermios.c_lflag &= static_cast<tcflag_t>(~off);
+  gRawTermios.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR | ISTRIP));
+  gRawTermios.c_oflag &= static_cast<tcflag_t>(~OPOST);
+  gRawTermios.c_cc[VMIN] = 1;
+  gRawTermios.c_cc[VTIME] = 0;
+  gRawSet = tcsetattr(gInFd, TCSAFLUSH, &gRawTermios) == 0;
+  UpdateLineEnd();
+}
+
+void PosixPlatform::UpdateLineEnd() {
+  // A terminal in raw mode moves down on LF and no more; everything else takes LF alone.
+  screen_.SetLineEndIsLf(!(gRawSet && isatty(streamFd_)));
+}
+
+void PosixPlatform::KeysFromTerminalIf(const struct stat& file) {
+  struct stat in;
+  if (keyFd_ != STDIN_FILENO || fstat(STDIN_FILENO, &in) != 0) return;
+  if (in.st_dev != file.st_dev || in.st_ino != file.st_ino) return;
+  // The task file is standard input: its bytes are the file's, and the keys come from the
+  // terminal alone (none at all without one).
+  keyFd_ = outIsTty_ ? outFd_ : -1;
+  inIsTty_ = keyFd_ >= 0;
+  if (keyFd_ < 0) inputEnded_ = true;
+  if (gRawSet) SetRawMode();  // now Ctrl-C and Ctrl-Z typed there are keys
+}
+
+std::string PosixPlatform::ExecutablePath() { return PosixExecutablePath(); }
 
 void PosixPlatform::ReadWindowSize() {
   winsize size;
@@ -305,12 +368,18 @@ void PosixPlatform::Write(std::string_view bytes) {
   if (screen_.Output().size() >= kFlushAt) Flush();
 }
 
+void PosixPlatform::WriteGiven(std::string_view bytes) {
+  screen_.WriteGiven(bytes);
+  if (screen_.Output().size() >= kFlushAt) Flush();
+}
+
 void PosixPlatform::SetStream(Stream stream) {
   Flush();
   streamFd_ = stream == Stream::kOutput   ? STDOUT_FILENO
               : stream == Stream::kErrors ? STDERR_FILENO
                                           : outFd_;
   screen_.SetStreamIsTerminal(isatty(streamFd_));
+  UpdateLineEnd();
 }
 
 void PosixPlatform::SetCursorVisible(bool visible) {
@@ -320,6 +389,7 @@ void PosixPlatform::SetCursorVisible(bool visible) {
 
 void PosixPlatform::SetTextMode(uint8_t mode) {
   if (mode == screen_.TextMode()) return;
+  TakeTerminalModes();
   Flush();
   screen_.SetTextMode(mode);
   gOnAlternateScreen = screen_.OnAlternateScreen();
@@ -329,8 +399,7 @@ void PosixPlatform::SetTextMode(uint8_t mode) {
 
 void PosixPlatform::TakeBytes(const char* bytes, std::size_t size) {
   if (!inIsTty_) {
-    // From a pipe or a file every byte is one key, as typed.
-    for (std::size_t i = 0; i < size; ++i) decoder_.Push(static_cast<uint8_t>(bytes[i]));
+    decoder_.FeedPiped(bytes, size);
     return;
   }
   std::size_t start = 0;
@@ -338,9 +407,7 @@ void PosixPlatform::TakeBytes(const char* bytes, std::size_t size) {
     if (static_cast<uint8_t>(bytes[i]) != kKeyCtrlZ) continue;
     decoder_.Feed(bytes + start, i - start);
     start = i + 1;
-    // In a process group of its own, as a job-control shell runs a job, a stop can be undone
-    // by the shell; in the session leader's group nothing could continue it.
-    if (getpgrp() == getsid(0)) continue;
+    if (!gShellCanContinue) continue;
     Flush();
     raise(SIGTSTP);  // the handler gives the terminal back, stops, and takes it again
   }
@@ -357,7 +424,8 @@ bool PosixPlatform::PumpInput(int timeoutMs, int alsoFd) {
   const int statusFd = speaker_.StatusFd();
   if (statusFd >= 0) fds[count++] = {statusFd, POLLIN, 0};
   const int inputAt = count;
-  if (!inputEnded_) fds[count++] = {STDIN_FILENO, POLLIN, 0};
+  // Keys are watched once a job has asked for them; before, a wait is for the file alone.
+  if (!inputEnded_ && keysTaken_) fds[count++] = {keyFd_, POLLIN, 0};
   const int alsoAt = count;
   if (alsoFd >= 0) fds[count++] = {alsoFd, POLLIN, 0};
   // A quiet audio device is closed in whatever wait the program is in.
@@ -378,14 +446,16 @@ bool PosixPlatform::PumpInput(int timeoutMs, int alsoFd) {
     gInterrupts.fetch_sub(1);
     decoder_.Push(kKeyCtrlC);  // Ctrl-C from a signal acts as the key would
   }
-  if (ready > 0 && !inputEnded_ && (fds[inputAt].revents & (POLLIN | POLLHUP | POLLERR))) {
+  if (ready > 0 && !inputEnded_ && keysTaken_ &&
+      (fds[inputAt].revents & (POLLIN | POLLHUP | POLLERR))) {
     char buffer[256];
-    ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    ssize_t n = read(keyFd_, buffer, sizeof buffer);
     if (n > 0) {
       TakeBytes(buffer, static_cast<std::size_t>(n));
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       inputEnded_ = true;  // end of input or hang-up: never polled again, so no spinning
       if (decoder_.Undecided()) decoder_.Timeout();
+      if (!inIsTty_) decoder_.EndPiped();
     }
   }
   DecideLoneEscape();
@@ -405,11 +475,13 @@ void PosixPlatform::DecideLoneEscape() {
 int PosixPlatform::TakeKey() { return decoder_.Next(); }
 
 bool PosixPlatform::KeyWaiting() {
+  TakeTerminalModes();
   if (!decoder_.Pending()) PumpInput(0);
   return decoder_.Pending();
 }
 
 int PosixPlatform::ReadKey() {
+  TakeTerminalModes();
   Flush();
   for (;;) {
     if (decoder_.Pending()) return TakeKey();
@@ -420,6 +492,7 @@ int PosixPlatform::ReadKey() {
 }
 
 void PosixPlatform::IdleUntilKeyOrNextSecond() {
+  TakeTerminalModes();
   Flush();
   if (decoder_.Pending()) return;
   timespec now;
@@ -446,11 +519,18 @@ uint8_t PosixPlatform::CurrentSecond() {
 uint8_t PosixPlatform::DayOfWeek() { return static_cast<uint8_t>(LocalNow().tm_wday); }
 
 FileCheck PosixPlatform::CheckFile(std::string_view name, FileUse use) {
-  return CheckPortFile(name, use);
+  FileCheck check = CheckPortFile(name, use);
+  struct stat file;
+  if (check.status == FileCheck::Status::kUsable && stat(std::string(name).c_str(), &file) == 0) {
+    KeysFromTerminalIf(file);
+  }
+  return check;
 }
 
 std::unique_ptr<ByteSource> PosixPlatform::OpenForReading(std::string_view name,
                                                           std::string* error) {
+  struct stat file;
+  if (stat(std::string(name).c_str(), &file) == 0) KeysFromTerminalIf(file);
   return PosixOpenForReading(name, error, [this](int fd) { AwaitFileData(fd); });
 }
 
@@ -467,6 +547,8 @@ void PosixPlatform::AwaitFileData(int fd) {
 }
 
 std::unique_ptr<AppendFile> PosixPlatform::OpenForAppend(std::string_view name, FileCheck* check) {
+  struct stat file;
+  if (stat(std::string(name).c_str(), &file) == 0) KeysFromTerminalIf(file);
   return OpenPortFileForAppend(name, check);
 }
 

@@ -9,6 +9,8 @@
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal_screen.h"
 
+struct stat;
+
 namespace dutybell {
 
 /// The real platform: the controlling terminal (or standard output) and standard input, the
@@ -23,6 +25,7 @@ class PosixPlatform : public Platform {
   PosixPlatform& operator=(const PosixPlatform&) = delete;
 
   void Write(std::string_view bytes) override;
+  void WriteGiven(std::string_view bytes) override;
   void ClearToEndOfRow() override { screen_.ClearToEndOfRow(); }
   void GotoCell(uint8_t column, uint8_t row) override { screen_.GotoCell(column, row); }
   void SetCursorVisible(bool visible) override;
@@ -33,6 +36,7 @@ class PosixPlatform : public Platform {
   uint8_t* VideoCells() override { return screen_.VideoCells(); }
   void SetWindowTitle(std::string_view title) override { screen_.SetWindowTitle(title); }
   void SetStream(Stream stream) override;
+  std::string TakeTerminal(TerminalUse use) override;
   bool KeyWaiting() override;
   int ReadKey() override;
   void SetInterruptHandler(std::function<void()> handler) override {
@@ -57,10 +61,19 @@ class PosixPlatform : public Platform {
   void HoldEndRequests(bool hold) override;
   bool EndRequested() override;
   std::string_view CommandLine() const override { return commandLine_; }
+  std::string ExecutablePath() override;
   std::string OutputFailure() override;
   [[noreturn]] void EndProgram(int code) override;
 
  private:
+  /// The terminal's raw mode, once: on the terminal the keys come from, or the one that shows
+  /// the grid where they come from a pipe or a file.
+  void TakeTerminalModes();
+  void SetRawMode();
+  /// CR LF for a terminal in raw mode, LF alone for every other stream.
+  void UpdateLineEnd();
+  /// Where `file` is standard input, the keys come from the terminal from now on.
+  void KeysFromTerminalIf(const struct stat& file);
   /// Shows the grid's changes (in the 40 x 25 mode) and writes out what is waiting.
   void Flush();
   /// Waits at most `timeoutMs` (-1: no limit) for input or a signal, then takes what came;
@@ -95,7 +108,9 @@ class PosixPlatform : public Platform {
   int outputError_ = 0;         // why the output could not be written, when it could not
   int streamFd_ = 1;            // where the start-up mode's text goes now
   unsigned closedAtStart_ = 0;  // standard descriptors that were closed, bit by descriptor
-  bool inIsTty_ = false;
+  bool inIsTty_ = false;        // the keys come from a terminal
+  int keyFd_ = 0;               // where they come from: standard input, or the terminal
+  bool keysTaken_ = false;
   TerminalScreen screen_;
   KeyDecoder decoder_;
   int64_t escapeSince_ = 0;

@@ -1,5 +1,8 @@
 #include "platform/terminal/key_decoder.h"
 
+#include <string>
+#include <string_view>
+
 #include "platform/cp437.h"
 
 namespace dutybell {
@@ -19,6 +22,44 @@ uint8_t KeyDecoder::Next() {
 
 void KeyDecoder::Feed(const char* bytes, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) Byte(static_cast<uint8_t>(bytes[i]));
+}
+
+void KeyDecoder::FeedPiped(const char* bytes, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    const uint8_t b = static_cast<uint8_t>(bytes[i]);
+    if (heldCount_ == 0 && b < 0x80) {
+      const bool lineFeedOfCrLf = b == '\n' && afterCr_;
+      afterCr_ = b == '\r';
+      if (!lineFeedOfCrLf) Push(b);
+      continue;
+    }
+    afterCr_ = false;
+    held_[heldCount_++] = static_cast<char>(b);
+    char32_t codePoint = 0;
+    const int decoded =
+        DecodeUtf8(std::string_view(held_, static_cast<std::size_t>(heldCount_)), &codePoint);
+    if (decoded == 0) continue;  // a character under way
+    if (decoded > 0) {
+      const int cp437 = UnicodeToCp437(codePoint);
+      Push(cp437 < 0 ? 0 : static_cast<uint8_t>(cp437));
+      heldCount_ = 0;
+      continue;
+    }
+    // No character: the first byte held is a code page 437 key, the rest are looked at anew.
+    const std::string rest(held_ + 1, static_cast<std::size_t>(heldCount_ - 1));
+    Push(static_cast<uint8_t>(held_[0]));
+    heldCount_ = 0;
+    FeedPiped(rest.data(), rest.size());
+  }
+}
+
+void KeyDecoder::EndPiped() {
+  const std::string rest(held_, static_cast<std::size_t>(heldCount_));
+  heldCount_ = 0;
+  if (rest.empty()) return;
+  Push(static_cast<uint8_t>(rest[0]));
+  FeedPiped(rest.data() + 1, rest.size() - 1);
+  EndPiped();
 }
 
 void KeyDecoder::Timeout() {

@@ -13,8 +13,14 @@ namespace dutybell {
 class KeyDecoder {
  public:
   void Feed(const char* bytes, std::size_t size);
-  /// A key as it is, without decoding (input that is not a terminal: one byte a key).
+  /// A key as it is, without decoding.
   void Push(uint8_t key);
+  /// Bytes from a pipe or a file, as answers are written there: a UTF-8 character as the key its
+  /// letter is at a terminal, any other byte as the code page 437 key it is (ESC included), and
+  /// CR LF as one line end (the LF dropped), as CR and LF alone are.
+  void FeedPiped(const char* bytes, std::size_t size);
+  /// The piped input has ended: the bytes of an unfinished character are keys of their own.
+  void EndPiped();
   /// Nothing has followed a lone ESC (or an unfinished sequence) in time: decide it now.
   void Timeout();
   /// True while an ESC or an unfinished sequence waits to be decided.
@@ -30,6 +36,9 @@ class KeyDecoder {
   State state_ = State::kGround;
   char32_t codePoint_ = 0;
   int utf8Left_ = 0;
+  char held_[4] = {};  // piped bytes that may still become one character
+  int heldCount_ = 0;
+  bool afterCr_ = false;  // the last piped byte was a CR
   // A ring of decoded keys; typed-ahead keys wait in order. Far more than anyone types ahead.
   static constexpr int kQueue = 256;
   uint8_t queue_[kQueue] = {};

@@ -45,6 +45,39 @@ TEST(KeyDecoderTest, BytesToKeys) {
   for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.bytes;
 }
 
+// Piped answers, fed in pieces cut at every byte: the keys do not depend on where reads end.
+TEST(KeyDecoderTest, PipedBytesToKeys) {
+  using V = std::vector<int>;
+  struct Case {
+    std::string bytes;
+    V keys;
+  } cases[] = {
+      {"X\r\n5\r\n", V{'X', 13, '5', 13}},  // CR LF is one line end
+      {"y\r\n\r\n", V{'y', 13, 13}},        // after a yes/no key too
+      {"a\n\nb\r\rc", V{'a', 10, 10, 'b', 13, 13, 'c'}},
+      {"\r\x1b\n", V{13, 27, 10}},              // ESC is a key: no escape sequences
+      {"Caf\xc3\xa9", V{'C', 'a', 'f', 0x82}},  // UTF-8 as the letter it spells
+      {"Caf\x82", V{'C', 'a', 'f', 0x82}},      // any other byte as the key it is
+      {"\xc3(", V{0xc3, '('}},                  // a lead byte with no follower
+      {"\xe0\x80\x80", V{0xe0, 0x80, 0x80}},    // an overlong form is no character
+      {"\xed\xa0\x80", V{0xed, 0xa0, 0x80}},    // nor a surrogate
+      {"\xe2\x82\xac!", V{0, '!'}},             // a character with no code page 437 key
+      {"\xc3\r\n", V{0xc3, 13}},
+      {"\xf0\x9f\x98", V{0xf0, 0x9f, 0x98}},  // cut off by the end of the input
+  };
+  for (const Case& c : cases) {
+    for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+      KeyDecoder decoder;
+      decoder.FeedPiped(c.bytes.data(), cut);
+      decoder.FeedPiped(c.bytes.data() + cut, c.bytes.size() - cut);
+      decoder.EndPiped();
+      std::vector<int> keys;
+      while (decoder.Pending()) keys.push_back(decoder.Next());
+      EXPECT_EQ(keys, c.keys) << c.bytes << " cut at " << cut;
+    }
+  }
+}
+
 TEST(KeyDecoderTest, AnEscapeWaitsToBeDecided) {
   KeyDecoder decoder;
   decoder.Feed("\x1b", 1);

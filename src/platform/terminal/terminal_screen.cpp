@@ -1,7 +1,9 @@
 #include "platform/terminal/terminal_screen.h"
 
 #include <cstdlib>
+#include <cstring>
 
+#include "platform/byte_scan.h"
 #include "platform/cp437.h"
 
 namespace dutybell {
@@ -21,15 +23,39 @@ void TerminalScreen::Write(std::string_view bytes) {
     grid_.Write(bytes);
     return;
   }
-  for (char c : bytes) {
+  const std::size_t size = bytes.size();
+  for (std::size_t i = 0; i < size;) {
+    const bool colours = streamIsTerminal_ && streamAttribute_ != shownAttribute_;
+    if (!colours) {
+      // ASCII is its own glyphs and the line ends are as they stand: runs of them are copied
+      // as they are found, which keeps a long listing fast.
+      const std::size_t start = out_.size();
+      out_.resize(start + (size - i));
+      char* to = out_.data() + start;
+      for (;;) {
+        const std::size_t run = CopyPrintableAscii(bytes.data() + i, size - i, to);
+        to += run;
+        i += run;
+        if (i == size) break;
+        const char c = bytes[i];
+        if (c == '\r' && lineEndIsLf_ && i + 1 < size && bytes[i + 1] == '\n') {
+          ++i;  // the CR of a line end is left to the terminal or dropped from a file
+        } else if (c == '\r' || c == '\n' || c == '\b') {
+          *to++ = c;
+          ++i;
+        } else {
+          break;
+        }
+      }
+      out_.resize(static_cast<std::size_t>(to - out_.data()));
+      if (i == size) break;
+    }
+    const char c = bytes[i++];
     const uint8_t byte = static_cast<uint8_t>(c);
     if (byte == '\r' || byte == '\n' || byte == '\b') {
+      // The CR of a line end is left to the terminal or dropped from a file.
+      if (byte == '\r' && lineEndIsLf_ && i < size && bytes[i] == '\n') continue;
       out_.push_back(c);
-      continue;
-    }
-    const bool colours = streamIsTerminal_ && streamAttribute_ != shownAttribute_;
-    if (byte >= 32 && byte < 127 && !colours) {
-      out_.push_back(c);  // ASCII is its own glyph
       continue;
     }
     if (colours) {
@@ -42,6 +68,35 @@ void TerminalScreen::Write(std::string_view bytes) {
       }
     }
     AppendGlyph(byte, utf8_, &out_);
+  }
+}
+
+void TerminalScreen::WriteGiven(std::string_view bytes) {
+  if (mode_ == kMode40x25) {
+    grid_.Write(bytes);
+    return;
+  }
+  // The locale's own characters pass; a control byte (C0, DEL, and C1, as UTF-8 or as a byte of
+  // an 8-bit code page) would act on the terminal, so it shows as '?', as does a byte that is
+  // no UTF-8 where the locale is UTF-8.
+  for (std::size_t i = 0; i < bytes.size();) {
+    const uint8_t byte = static_cast<uint8_t>(bytes[i]);
+    std::size_t length = 1;
+    bool shown = byte >= 32 && byte != 127;
+    if (byte >= 0x80 && utf8_) {
+      char32_t codePoint = 0;
+      const int decoded = DecodeUtf8(bytes.substr(i), &codePoint);
+      shown = decoded > 0 && codePoint >= 0xA0;
+      length = decoded > 0 ? static_cast<std::size_t>(decoded) : 1;
+    } else if (byte >= 0x80) {
+      shown = byte >= 0xA0;
+    }
+    if (shown) {
+      out_.append(bytes.data() + i, length);
+    } else {
+      out_.push_back('?');
+    }
+    i += length;
   }
 }
 

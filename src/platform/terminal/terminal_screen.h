@@ -40,6 +40,8 @@ class TerminalScreen {
 
   // The text console, as the platform offers it.
   void Write(std::string_view bytes);
+  /// Text as the user gave it (see Platform::WriteGiven).
+  void WriteGiven(std::string_view bytes);
   void ClearToEndOfRow();
   void GotoCell(uint8_t column, uint8_t row);
   void SetCursorVisible(bool visible);
@@ -54,6 +56,9 @@ class TerminalScreen {
   /// colours, erasing, the cursor and the title are sent only to one.
   void SetConsoleIsTerminal(bool terminal) { consoleIsTerminal_ = terminal; }
   void SetStreamIsTerminal(bool terminal) { streamIsTerminal_ = terminal; }
+  /// The start-up mode's lines end with LF alone (a file, a pipe, a terminal that turns LF into
+  /// CR LF itself), not CR LF (a terminal in raw mode, a Windows console).
+  void SetLineEndIsLf(bool lf) { lineEndIsLf_ = lf; }
   void SetWindowSize(int cols, int rows) { renderer_.SetWindowSize(cols, rows); }
   /// The next frame repaints the whole grid.
   void Invalidate() { renderer_.Invalidate(); }
@@ -70,6 +75,7 @@ class TerminalScreen {
   const bool utf8_;
   bool consoleIsTerminal_ = false;
   bool streamIsTerminal_ = false;
+  bool lineEndIsLf_ = false;
   bool touched_ = false;
   uint8_t mode_ = kMode80x25;
   uint8_t streamAttribute_;

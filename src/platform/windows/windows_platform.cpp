@@ -155,6 +155,8 @@ class WindowsPlatform : public Platform {
     screen_.Write(bytes);
     if (screen_.Output().size() >= kFlushAt) Flush();
   }
+  // A file name shows as the rest of the text does.
+  void WriteGiven(std::string_view bytes) override { Write(bytes); }
   void ClearToEndOfRow() override { screen_.ClearToEndOfRow(); }
   void GotoCell(uint8_t column, uint8_t row) override { screen_.GotoCell(column, row); }
   void SetCursorVisible(bool visible) override {
@@ -283,7 +285,18 @@ class WindowsPlatform : public Platform {
   void HoldEndRequests(bool hold) override { gHoldEnd = hold; }
   bool EndRequested() override { return gEndExit != 0; }
 
+  // The console's modes are set at start, for every job, as before.
+  std::string TakeTerminal(TerminalUse) override { return ""; }
   std::string_view CommandLine() const override { return commandLine_; }
+  std::string ExecutablePath() override {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+      if (n == 0) return "";
+      if (n < path.size()) return Utf8Text(std::wstring_view(path.data(), n));
+      path.resize(path.size() * 2);  // cut: a longer path than MAX_PATH
+    }
+  }
   std::string OutputFailure() override {
     Flush();
     return outputError_ == 0 ? "" : SystemErrorText(outputError_);

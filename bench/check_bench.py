@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""A check (/c) of a large task file beside `wc -l` on the same file, in the same run: the
+listing's cost as a multiple of merely counting the file's lines. The target is at most 8 x.
+
+Each round times `wc -l`, then the check with its listing thrown away (/dev/null), then the
+check with its listing kept in a file, as `dutybell /c big.ini > list.txt` keeps it; the figure
+of each is its best round, since a slower round measures the machine, not the program. The file
+is read once before the first round, so that every round reads it from the page cache.
+
+    python3 bench/check_bench.py [--binary build/release/dutybell] [--lines 4000000] [--rounds 5]
+"""
+import argparse
+import os
+import random
+import subprocess
+import tempfile
+import time
+
+NAMES = ["Correspondence", "Practice", "Walk", "Reading", "Dishes", "Email triage",
+         "Plan tomorrow", "Exercise"]
+DAYS = [127, 62, 65, 1, 2, 4, 8, 16, 32, 64]
+
+
+def generate(path, lines):
+    """Ordinary task lines, a comment line now and then, in CR LF as a DOS editor writes them."""
+    rng = random.Random(1)
+    with open(path, "w", newline="") as f:
+        for i in range(lines):
+            if i % 10 == 0:
+                f.write("# -MTWTF-\r\n")
+            else:
+                f.write(f"{rng.choice(NAMES)} {i}|{rng.choice(DAYS)}|30|45|y|n|y|"
+                        "A comment for the task\r\n")
+    return os.path.getsize(path)
+
+
+def timed(argv, cwd, out):
+    started = time.monotonic()
+    with open(out, "wb") as sink:
+        code = subprocess.run(argv, cwd=cwd, stdout=sink, stdin=subprocess.DEVNULL,
+                              env=dict(os.environ, DUTYBELL_SOUND="off")).returncode
+    seconds = time.monotonic() - started
+    if code != 0:
+        raise SystemExit(f"{argv} ended with {code}")
+    return seconds
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", default="build/release/dutybell")
+    parser.add_argument("--lines", type=int, default=4000000)
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--dir", default=None)
+    args = parser.parse_args()
+    binary = os.path.abspath(args.binary)
+    with tempfile.TemporaryDirectory(dir=args.dir) as work:
+        path = os.path.join(work, "big.ini")
+        size = generate(path, args.lines)
+        listing = os.path.join(work, "list.txt")
+        timed(["wc", "-l", path], work, os.devnull)  # into the page cache
+        best = {"wc -l": float("inf"), "/c > /dev/null": float("inf"), "/c > file": float("inf")}
+        for _ in range(args.rounds):
+            best["wc -l"] = min(best["wc -l"], timed(["wc", "-l", path], work, os.devnull))
+            best["/c > /dev/null"] = min(best["/c > /dev/null"],
+                                         timed([binary, "/c", path], work, os.devnull))
+            best["/c > file"] = min(best["/c > file"], timed([binary, "/c", path], work, listing))
+        print(f"{args.lines} lines, {size} bytes; best of {args.rounds} rounds")
+        for name, seconds in best.items():
+            ratio = seconds / best["wc -l"]
+            print(f"{name:<16}{seconds:>9.3f} s{ratio:>8.1f} x wc -l")
+
+
+if __name__ == "__main__":
+    main()

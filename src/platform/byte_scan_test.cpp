@@ -1,0 +1,35 @@
+#include "platform/byte_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace dutybell {
+namespace {
+
+// Each scan from every place in the text, so the stop falls in every lane of a word and in the
+// tail that goes byte by byte.
+TEST(ByteScanTest, RunsEndAtTheFirstByteThatEndsThem) {
+  const std::string text =
+      "Correspondence|62|30|45\r\nWalk\x1a|65\xc3\xa9 \x7f\x01~ \n\xff\x80\x9f\x1f \x20\t!";
+  auto slow = [&](std::size_t from, auto inRun) {
+    std::size_t i = from;
+    while (i < text.size() && inRun(static_cast<uint8_t>(text[i]))) ++i;
+    return i - from;
+  };
+  for (std::size_t from = 0; from <= text.size(); ++from) {
+    const char* p = text.data() + from;
+    const std::size_t size = text.size() - from;
+    EXPECT_EQ(RunWithoutControls(p, size), slow(from, [](uint8_t c) { return c >= 32; })) << from;
+    EXPECT_EQ(AsciiRunWithout(p, size, 26),
+              slow(from, [](uint8_t c) { return c < 128 && c != 26; }))
+        << from;
+    std::string copy(size, '\0');
+    const std::size_t run = CopyPrintableAscii(p, size, copy.data());
+    EXPECT_EQ(run, slow(from, [](uint8_t c) { return c >= 32 && c < 127; })) << from;
+    EXPECT_EQ(copy.substr(0, run), text.substr(from, run)) << from;
+  }
+}
+
+}  // namespace
+}  // namespace dutybell
