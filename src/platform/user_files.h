@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/port_files.h"
 #include "platform/text_append.h"
 
 namespace dutybell {
@@ -38,9 +39,19 @@ std::unique_ptr<AppendFile> LockForRecords(std::unique_ptr<AppendFile> file, con
                                            std::string* error);
 
 /// Platform::AppendRecords on the port's files: AppendRecordsTo on the file that
-/// MakePortFileWithFolders and OpenPortFileForAppend give.
-bool AppendRecordsToPortFile(std::string_view name, std::string_view header,
-                             std::string_view records, std::string* error);
+/// MakePortFileWithFolders and OpenPortFileForAppend give. Inline, as it stands on the port's
+/// calls, for every port and the test platforms alike.
+inline bool AppendRecordsToPortFile(std::string_view name, std::string_view header,
+                                    std::string_view records, std::string* error) {
+  const std::string path(name);
+  return AppendRecordsTo(
+      [&](std::string* reason) -> std::unique_ptr<AppendFile> {
+        if (!MakePortFileWithFolders(path, reason)) return nullptr;
+        FileCheck check;
+        return LockForRecords(OpenPortFileForAppend(path, &check), check, reason);
+      },
+      header, records, error);
+}
 
 }  // namespace dutybell
 

@@ -62,16 +62,4 @@ bool MakePortFileWithFolders(const std::string& path, std::string* error) {
   return true;
 }
 
-bool AppendRecordsToPortFile(std::string_view name, std::string_view header,
-                             std::string_view records, std::string* error) {
-  const std::string path(name);
-  return AppendRecordsTo(
-      [&](std::string* reason) -> std::unique_ptr<AppendFile> {
-        if (!MakePortFileWithFolders(path, reason)) return nullptr;
-        FileCheck check;
-        return LockForRecords(OpenPortFileForAppend(path, &check), check, reason);
-      },
-      header, records, error);
-}
-
 }  // namespace dutybell
