@@ -50,13 +50,15 @@ fuzz:
 	    -artifact_prefix=$(BUILD)/fuzz/$$f- $(BUILD)/fuzz/corpus/$$f fuzz/corpus/$$f || exit 1; \
 	done
 
-# dutybell.exe for 64-bit Windows, cross-built with MinGW-w64: static, no DLL beyond Windows' own.
+# dutybell.exe for 64-bit Windows, cross-built with MinGW-w64: static, no DLL beyond Windows' own;
+# the example task file beside it, where it looks for it.
 windows:
 	@sh scripts/setup windows
 	cmake -S . -B $(BUILD)/windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUTYBELL_TESTS=OFF \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
 	cmake --build $(BUILD)/windows
 	cp $(BUILD)/windows/dutybell.exe $(BUILD)/dutybell.exe
+	mkdir -p $(BUILD)/examples && cp examples/tasks.ini $(BUILD)/examples/tasks.ini
 
 clean:
 	rm -rf $(BUILD)

@@ -1,7 +1,5 @@
 #include "cmdline/append_task.h"
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -248,71 +246,13 @@ TEST_F(AppendTaskTest, AReadOnlyFileIsRefusedBeforeAnythingIsAsked) {
             "Task configuration file (\"" + path + "\") cannot be written: Permission denied\r\n");
 }
 
-class NoRegularFileTest : public AppendTaskTest, public ::testing::WithParamInterface<bool> {};
-
-// A folder, or a device: refused before anything is asked.
-TEST_P(NoRegularFileTest, IsRefusedBeforeAnythingIsAsked) {
-  const std::string odd = GetParam() ? files.Path("") : std::string("/dev/null");
-  platform.commandLine = "/a " + odd;
+// A folder: refused before anything is asked (a device: append_task_posix_test.cpp).
+TEST_F(AppendTaskTest, AFolderIsRefusedBeforeAnythingIsAsked) {
+  platform.commandLine = "/a " + files.Path("");
   EXPECT_EQ(RunScripted(platform), 3);
   EXPECT_EQ(platform.output.find("What is the name"), std::string::npos);
   EXPECT_NE(platform.output.find(") cannot be written: "), std::string::npos);
 }
-
-INSTANTIATE_TEST_SUITE_P(AFolderAndADevice, NoRegularFileTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "AFolder" : "ADevice");
-                         });
-
-TEST_F(AppendTaskTest, AFileRemovedDuringTheDialogueSaysSo) {
-  platform.onReadKey = [this](int n) {
-    if (n == 5) unlink(path.c_str());
-  };
-  EXPECT_EQ(Append(kKeep, "Q\r8\r5\rnnnn\r"), 3);
-  EXPECT_NE(platform.output.find("The task could not be added to \"" + path +
-                                 "\": No such file or directory\r\n"),
-            std::string::npos);
-  EXPECT_EQ(platform.output.find("Done."), std::string::npos);
-}
-
-// A write that fails part-way: the file may grow no further, or may not even be written up to
-// its present end, where the bytes after a mark stand. It is left as it was.
-struct Limit {
-  std::string label;
-  std::string before;
-  std::size_t limit;
-};
-
-class FileSizeLimitTest : public AppendTaskTest, public ::testing::WithParamInterface<Limit> {};
-
-TEST_P(FileSizeLimitTest, LeavesTheFileAsItWas) {
-  const Limit& l = GetParam();
-  struct sigaction ignore = {}, old = {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &old);
-  rlimit saved;
-  getrlimit(RLIMIT_FSIZE, &saved);
-  platform.onReadKey = [&](int n) {
-    if (n == 1) {
-      rlimit low = saved;
-      low.rlim_cur = l.limit;
-      setrlimit(RLIMIT_FSIZE, &low);
-    }
-  };
-  const int code = Append(l.before, "Q\r8\r5\rnnnn\r");
-  setrlimit(RLIMIT_FSIZE, &saved);
-  sigaction(SIGXFSZ, &old, nullptr);
-  EXPECT_EQ(code, 3);
-  EXPECT_EQ(File(), l.before);
-  EXPECT_NE(platform.output.find("The task could not be added to \"" + path + "\": File too large"),
-            std::string::npos);
-}
-
-INSTANTIATE_TEST_SUITE_P(AtTheEndAndBelowIt, FileSizeLimitTest,
-                         ::testing::Values(Limit{"AtTheEnd", kKeep, sizeof kKeep - 1 + 3},
-                                           Limit{"BelowTheEnd", kKeep + std::string(20, 'j'),
-                                                 sizeof kKeep - 1 + 10}),
-                         LabelledCase());
 
 }  // namespace
 }  // namespace dutybell

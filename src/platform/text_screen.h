@@ -1,6 +1,7 @@
 #ifndef DUTYBELL_PLATFORM_TEXT_SCREEN_H_
 #define DUTYBELL_PLATFORM_TEXT_SCREEN_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -61,6 +62,69 @@ class TextScreen {
   uint8_t attribute_;
   uint8_t cells_[kMaxCols * kRows * 2];
 };
+
+/// How a port shows the PC's text console, the one part of it that differs between consoles.
+/// The start-up mode is a stream of line-oriented text; the 40 x 25 mode is a grid of cells that
+/// the console keeps (ConsolePlatform) and the presenter shows.
+class Presenter {
+ public:
+  virtual ~Presenter() = default;
+  /// The start-up mode's text in a PC attribute: code page 437 glyphs, and CR, LF and backspace.
+  virtual void StreamText(std::string_view bytes, uint8_t attribute) = 0;
+  /// Text as the user gave it (a file name), in the locale's encoding: by default UTF-8, shown as
+  /// the code page 437 glyphs of its characters ('?' for the rest).
+  virtual void StreamGivenText(std::string_view bytes, uint8_t attribute);
+  /// Blanks the rest of the stream's line, where the stream is a console.
+  virtual void ClearStreamToEndOfRow() = 0;
+  /// The grid takes the window, blank, until LeaveGrid gives the user's screen back.
+  virtual void EnterGrid() = 0;
+  virtual void LeaveGrid() = 0;
+  /// Shows the grid's 2000 bytes of cells: what changed since they were last shown.
+  virtual void ShowCells(const uint8_t* cells) = 0;
+  virtual void SetCursorVisible(bool visible) = 0;
+  /// The window's title while the grid is shown (code page 437 text).
+  virtual void SetTitle(std::string_view title) = 0;
+  /// What was made and not yet written out, in bytes: a long listing goes out as it is made.
+  virtual std::size_t Backlog() const { return 0; }
+};
+
+/// The Platform's text-console calls, the same on every port: the 40 x 25 mode's cells kept in a
+/// TextScreen, the start-up mode's text and everything else handed to the port's presenter. A
+/// port supplies the presenter and Flush, and the rest of the Platform: keys, the clock and its
+/// idle wait, the speaker and files.
+class ConsolePlatform : public Platform {
+ public:
+  explicit ConsolePlatform(Presenter* presenter);
+
+  void Write(std::string_view bytes) final;
+  void WriteGiven(std::string_view bytes) final;
+  void ClearToEndOfRow() final;
+  void GotoCell(uint8_t column, uint8_t row) final;
+  void SetCursorVisible(bool visible) final;
+  uint8_t Attribute() const final;
+  void SetAttribute(uint8_t attribute) final;
+  uint8_t TextMode() const final { return mode_; }
+  void SetTextMode(uint8_t mode) final;
+  uint8_t* VideoCells() final { return grid_.Cells(); }
+  void SetWindowTitle(std::string_view title) final;
+
+ protected:
+  bool OnGrid() const { return mode_ == kMode40x25; }
+  /// Hands the grid's cells to the presenter, in the 40 x 25 mode.
+  void ShowGrid();
+  /// Shows the grid's changes (ShowGrid) and writes out what the presenter made.
+  virtual void Flush() = 0;
+
+ private:
+  Presenter* presenter_;
+  TextScreen grid_;
+  uint8_t mode_ = kMode80x25;
+  uint8_t streamAttribute_;
+  std::string title_;
+};
+
+/// The program's arguments after its name as one text, joined by single spaces.
+std::string JoinArguments(int argc, const char* const* argv);
 
 }  // namespace dutybell
 

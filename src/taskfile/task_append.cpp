@@ -138,7 +138,10 @@ Written AppendOnce(AppendFile& file, const TaskRecord& task, std::string* error)
 }
 
 [[noreturn]] void CannotAdd(std::string_view reason) {
-  FatalError({{"The task could not be added to \""}, Given(TaskFileName), {"\": "}, {reason}});
+  FatalError({{"The task could not be added to \""},
+              Given(TaskFileName),
+              {"\": "},
+              {ShownAsCp437(reason)}});
 }
 
 void SayWhatIsAwaited() {

@@ -101,7 +101,7 @@ String255 WrapText(std::string_view original, uint8_t width) {
 std::string QuotedTaskFileName() {
   // Built piece by piece: GCC 12 warns (wrongly) about the sum of a literal and a string.
   std::string quoted(1, '"');
-  quoted.append(TaskFileName.View());
+  quoted.append(ShownAsCp437(TaskFileName.View()));
   quoted.push_back('"');
   return quoted;
 }
@@ -127,6 +127,11 @@ std::string InstalledFile(std::string_view executable, std::string_view bindir,
     if (at == std::string_view::npos || prefix.substr(at + 1) != name) return "";
     prefix = prefix.substr(0, at);
   }
+  // A program in the prefix itself (a Windows folder): "." names no folder of its own.
+  while (prefix.size() > 2 && prefix[prefix.size() - 1] == '.' &&
+         isSeparator(prefix[prefix.size() - 2])) {
+    prefix.remove_suffix(2);
+  }
   std::string path(prefix);
   path.push_back(separator);
   for (char c : file) path.push_back(isSeparator(c) ? separator : c);
@@ -145,7 +150,12 @@ std::string InstalledExampleTasks() {
 
 /// "Task configuration file ("NAME")" and `rest`, the name shown as the user gave it.
 [[noreturn]] void TaskFileError(std::string_view rest, std::string_view detail = "") {
-  FatalError({{"Task configuration file (\""}, Given(TaskFileName), {"\")"}, {rest}, {detail}});
+  // The system's reason may be UTF-8 (a translated message, or Windows' own): its characters.
+  FatalError({{"Task configuration file (\""},
+              Given(TaskFileName),
+              {"\")"},
+              {rest},
+              {ShownAsCp437(detail)}});
 }
 
 }  // namespace

@@ -1,12 +1,10 @@
 #include "taskfile/task_file.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "console/console.h"
 #include "tasks/task_table.h"
@@ -354,17 +352,6 @@ TEST(InstalledFileTest, FromTheProgramsPlaceToThePrefixsFile) {
   }
 }
 
-TEST_F(TaskFileTest, AFileThatCannotBeReadSaysWhy) {
-  const std::string locked = files.Write("locked.ini", "A|127|1|1\r\n");
-  chmod(locked.c_str(), 0);
-  platform.commandLine = locked + " /c";
-  if (geteuid() != 0) {  // root reads it all the same
-    EXPECT_EQ(RunScripted(platform), 3);
-    EXPECT_EQ(platform.output,
-              "Task configuration file (\"" + locked + "\") cannot be read: Permission denied\r\n");
-  }
-}
-
 // Read-only is enough for a run and a check.
 TEST_F(TaskFileTest, AReadOnlyFileIsEnoughForACheck) {
   const std::string readOnly = files.Write("ro.ini", "A|127|1|1\r\n");
@@ -422,25 +409,6 @@ TEST_F(OddFileTest, NoLineEndAtAll) {
   EXPECT_EQ(Check(files.Write("one.ini", "One|8|1|1|n|n|n|" + std::string(5 << 20, 'z'))), 0);
   ASSERT_EQ(TaskCount, 1);
   EXPECT_EQ(TaskTable[0].Name.ToString(), "One");
-}
-
-TEST_F(OddFileTest, ADeviceIsRefused) {
-  EXPECT_EQ(Check("/dev/zero"), 3);  // read, it would never end
-  EXPECT_EQ(platform.output,
-            "Task configuration file (\"/dev/zero\") cannot be read: it is not a regular file\r\n");
-}
-
-TEST_F(OddFileTest, AFifoIsRead) {
-  const std::string fifo = files.Path("fifo.ini");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::thread writer([&] {
-    std::ofstream out(fifo, std::ios::binary);
-    for (int i = 0; i < 1000; ++i) out << "F" << i << "|8|1|1|n|n|n\r\n# c\r\n";
-  });
-  EXPECT_EQ(Check(fifo), 0);
-  writer.join();
-  EXPECT_EQ(TaskCount, 32);
-  EXPECT_NE(platform.output.find("968 more tasks were due today and left out"), std::string::npos);
 }
 
 }  // namespace

@@ -33,6 +33,24 @@ bool Acceptable(uint32_t codePoint, uint32_t least) {
          !(codePoint >= 0xD800 && codePoint <= 0xDFFF);
 }
 
+/// Bytes in memory as a source.
+class TextSource : public ByteSource {
+ public:
+  explicit TextSource(std::string_view text) : text_(text) {}
+  long Read(char* buffer, long size) override {
+    const std::size_t n = text_.size() < static_cast<std::size_t>(size)
+                              ? text_.size()
+                              : static_cast<std::size_t>(size);
+    text_.copy(buffer, n);
+    text_.remove_prefix(n);
+    return static_cast<long>(n);
+  }
+  std::string ErrorText() const override { return ""; }
+
+ private:
+  std::string_view text_;
+};
+
 }  // namespace
 
 void Utf8Check::Feed(const char* bytes, std::size_t size) {
@@ -129,6 +147,22 @@ long Utf8AsCp437::Read(char* buffer, long size) {
     }
     if (out > 0 || n == 0) return out;
   }
+}
+
+std::string ShownAsCp437(std::string_view text) {
+  TextSource judged(text);
+  TextEncoding encoding;
+  if (!JudgeEncoding(&judged, &encoding) || encoding != TextEncoding::kUtf8) {
+    return std::string(text);
+  }
+  TextSource source(text);
+  Utf8AsCp437 cells(&source);
+  std::string shown;
+  char buffer[256];
+  for (long n; (n = cells.Read(buffer, sizeof buffer)) > 0;) {
+    shown.append(buffer, static_cast<std::size_t>(n));
+  }
+  return shown;
 }
 
 std::string Cp437ToUtf8(std::string_view text) {

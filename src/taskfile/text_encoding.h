@@ -55,6 +55,10 @@ class Utf8AsCp437 : public ByteSource {
   bool started_ = false;
 };
 
+/// A text from outside the task file (a file name, a system's message) as code page 437 cells:
+/// valid UTF-8 as Utf8AsCp437 reads it, anything else as it is.
+std::string ShownAsCp437(std::string_view text);
+
 /// Code page 437 text as UTF-8: ASCII as it is, every other byte as its glyph's character.
 std::string Cp437ToUtf8(std::string_view text);
 

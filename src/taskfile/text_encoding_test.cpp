@@ -55,5 +55,19 @@ TEST(TextEncodingTest, Cp437TextAsUtf8) {
   EXPECT_EQ(Cp437ToUtf8("Caf\x82 |\xb3\xff"), "Caf\xc3\xa9 |\xe2\x94\x82\xc2\xa0");
 }
 
+// A file name as typed: UTF-8 shows as its cells, a DOS name stays as it is.
+TEST(TextEncodingTest, NamesFromOutsideShownAsCells) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"t\303\242che.ini", "t\203che.ini"},  // UTF-8: the letter's cell
+      {"t\203che.ini", "t\203che.ini"},      // not UTF-8: the cells as they are
+      {"plan.ini", "plan.ini"},              // ASCII
+      {"\342\202\254.ini", "?.ini"},         // no cell for the euro sign
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShownAsCp437(c.text), c.shown) << c.text;
+}
+
 }  // namespace
 }  // namespace dutybell

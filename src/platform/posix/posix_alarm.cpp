@@ -21,7 +21,7 @@ namespace dutybell {
 
 void PosixPlatform::SendToTerminal(std::string_view sequence) {
   if (sequence.empty() || !outIsTty_) return;
-  if (screen_.OnAlternateScreen()) {
+  if (OnGrid()) {
     screen_.Output().append(sequence);  // out with the next frame, on the terminal
     return;
   }

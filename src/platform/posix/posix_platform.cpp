@@ -25,7 +25,6 @@ namespace dutybell {
 namespace {
 
 constexpr int kEscapeWaitMs = 25;  // a lone ESC: nothing else followed it within this time
-constexpr std::size_t kFlushAt = 64 * 1024;
 
 // What a signal handler needs to give the terminal back; set by the one platform instance.
 int gOutFd = -1;
@@ -208,16 +207,14 @@ bool Utf8Locale() {
 }  // namespace
 
 PosixPlatform::PosixPlatform(int argc, char** argv)
-    : screen_(TerminalScreen::NoColorWanted(), Utf8Locale()),
+    : ConsolePlatform(&screen_),
+      screen_(TerminalScreen::NoColorWanted(), Utf8Locale()),
       speaker_(SoundModeFromEnvironment(), [this] {
         screen_.Output().append("\a");
         Flush();
       }) {
   closedAtStart_ = OpenClosedStandardDescriptors();
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) commandLine_.push_back(' ');
-    commandLine_.append(argv[i]);
-  }
+  commandLine_ = JoinArguments(argc, argv);
   // The grid and the dialogue are on the controlling terminal, whatever the streams are; without
   // one, on standard output.
   int tty = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
@@ -331,8 +328,9 @@ void PosixPlatform::ReadWindowSize() {
 }
 
 void PosixPlatform::Flush() {
-  if (screen_.OnAlternateScreen() && (gResized || gResumed)) {
-    // The size can only have changed with a resize or while stopped.
+  if (OnGrid() && (gResized || gResumed || !gOnAlternateScreen)) {
+    // The size can only have changed with a resize or while stopped; the grid just entered
+    // asks for it first.
     gResized = 0;
     // The stop cleared the tab's progress: the next tick shows it again.
     if (gResumed) shownProgress_ = -1;
@@ -340,10 +338,11 @@ void PosixPlatform::Flush() {
     ReadWindowSize();
     screen_.Invalidate();
   }
-  screen_.RenderFrame();
+  gOnAlternateScreen = OnGrid();
+  ShowGrid();
   gTouchedTerminal = screen_.Touched();
   std::string& out = screen_.Output();
-  const int fd = screen_.OnAlternateScreen() ? outFd_ : streamFd_;
+  const int fd = OnGrid() ? outFd_ : streamFd_;
   if (fd == STDOUT_FILENO && (closedAtStart_ & 2u) && !out.empty() && outputError_ == 0) {
     outputError_ = EBADF;  // written to no one
   }
@@ -362,17 +361,6 @@ void PosixPlatform::Flush() {
   out.clear();
 }
 
-void PosixPlatform::Write(std::string_view bytes) {
-  screen_.Write(bytes);
-  // A long listing (a check of a large file) goes out as it is made, not all at the end.
-  if (screen_.Output().size() >= kFlushAt) Flush();
-}
-
-void PosixPlatform::WriteGiven(std::string_view bytes) {
-  screen_.WriteGiven(bytes);
-  if (screen_.Output().size() >= kFlushAt) Flush();
-}
-
 void PosixPlatform::SetStream(Stream stream) {
   Flush();
   streamFd_ = stream == Stream::kOutput   ? STDOUT_FILENO
@@ -380,21 +368,6 @@ void PosixPlatform::SetStream(Stream stream) {
                                           : outFd_;
   screen_.SetStreamIsTerminal(isatty(streamFd_));
   UpdateLineEnd();
-}
-
-void PosixPlatform::SetCursorVisible(bool visible) {
-  screen_.SetCursorVisible(visible);
-  gTouchedTerminal = screen_.Touched();
-}
-
-void PosixPlatform::SetTextMode(uint8_t mode) {
-  if (mode == screen_.TextMode()) return;
-  TakeTerminalModes();
-  Flush();
-  screen_.SetTextMode(mode);
-  gOnAlternateScreen = screen_.OnAlternateScreen();
-  gTouchedTerminal = screen_.Touched();
-  if (screen_.OnAlternateScreen()) ReadWindowSize();
 }
 
 void PosixPlatform::TakeBytes(const char* bytes, std::size_t size) {
@@ -487,7 +460,7 @@ int PosixPlatform::ReadKey() {
     if (decoder_.Pending()) return TakeKey();
     if (inputEnded_ && !decoder_.Undecided() && gInterrupts.load() == 0) return kEndOfInput;
     PumpInput(EscapeTimeout());
-    if (screen_.OnAlternateScreen() && (gResized || gResumed)) Flush();
+    if (OnGrid() && (gResized || gResumed)) Flush();
   }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/terminal/attention.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal_screen.h"
+#include "platform/text_screen.h"
 
 struct stat;
 
@@ -17,24 +18,13 @@ namespace dutybell {
 /// wall clock, an audio device, real files. The start-up mode is the terminal's normal screen
 /// used as a stream; the 40 x 25 mode is an emulated grid shown on the alternate screen.
 /// The terminal is given back as it was found on every way out.
-class PosixPlatform : public Platform {
+class PosixPlatform : public ConsolePlatform {
  public:
   PosixPlatform(int argc, char** argv);
   ~PosixPlatform() override;
   PosixPlatform(const PosixPlatform&) = delete;
   PosixPlatform& operator=(const PosixPlatform&) = delete;
 
-  void Write(std::string_view bytes) override;
-  void WriteGiven(std::string_view bytes) override;
-  void ClearToEndOfRow() override { screen_.ClearToEndOfRow(); }
-  void GotoCell(uint8_t column, uint8_t row) override { screen_.GotoCell(column, row); }
-  void SetCursorVisible(bool visible) override;
-  uint8_t Attribute() const override { return screen_.Attribute(); }
-  void SetAttribute(uint8_t attribute) override { screen_.SetAttribute(attribute); }
-  uint8_t TextMode() const override { return screen_.TextMode(); }
-  void SetTextMode(uint8_t mode) override;
-  uint8_t* VideoCells() override { return screen_.VideoCells(); }
-  void SetWindowTitle(std::string_view title) override { screen_.SetWindowTitle(title); }
   void SetStream(Stream stream) override;
   std::string TakeTerminal(TerminalUse use) override;
   bool KeyWaiting() override;
@@ -75,7 +65,7 @@ class PosixPlatform : public Platform {
   /// Where `file` is standard input, the keys come from the terminal from now on.
   void KeysFromTerminalIf(const struct stat& file);
   /// Shows the grid's changes (in the 40 x 25 mode) and writes out what is waiting.
-  void Flush();
+  void Flush() override;
   /// Waits at most `timeoutMs` (-1: no limit) for input or a signal, then takes what came;
   /// true when `alsoFd` (when not -1) has become readable or hung up.
   bool PumpInput(int timeoutMs, int alsoFd = -1);

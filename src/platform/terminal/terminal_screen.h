@@ -15,7 +15,7 @@ namespace dutybell {
 /// start-up mode is the terminal's normal screen used as a stream of glyphs; the 40 x 25 mode is
 /// an emulated grid on the alternate screen, sent as the cells that changed. What it makes
 /// waits in Output() for the port to write out.
-class TerminalScreen {
+class TerminalScreen : public Presenter {
  public:
   /// What gives the terminal back wherever the program stands; a port's signal handler may
   /// send it as it is.
@@ -38,19 +38,15 @@ class TerminalScreen {
   /// `utf8`: the terminal shows UTF-8, otherwise glyphs are drawn as ASCII look-alikes.
   TerminalScreen(bool noColor, bool utf8);
 
-  // The text console, as the platform offers it.
-  void Write(std::string_view bytes);
-  /// Text as the user gave it (see Platform::WriteGiven).
-  void WriteGiven(std::string_view bytes);
-  void ClearToEndOfRow();
-  void GotoCell(uint8_t column, uint8_t row);
-  void SetCursorVisible(bool visible);
-  uint8_t Attribute() const;
-  void SetAttribute(uint8_t attribute);
-  uint8_t TextMode() const { return mode_; }
-  void SetTextMode(uint8_t mode);
-  uint8_t* VideoCells() { return grid_.Cells(); }
-  void SetWindowTitle(std::string_view title);
+  void StreamText(std::string_view bytes, uint8_t attribute) override;
+  void StreamGivenText(std::string_view bytes, uint8_t attribute) override;
+  void ClearStreamToEndOfRow() override;
+  void EnterGrid() override;
+  void LeaveGrid() override;
+  void ShowCells(const uint8_t* cells) override { renderer_.Render(cells, &out_); }
+  void SetCursorVisible(bool visible) override;
+  void SetTitle(std::string_view title) override;
+  std::size_t Backlog() const override { return out_.size(); }
 
   /// Whether the console and the stream the start-up mode now writes to are terminals:
   /// colours, erasing, the cursor and the title are sent only to one.
@@ -62,27 +58,24 @@ class TerminalScreen {
   void SetWindowSize(int cols, int rows) { renderer_.SetWindowSize(cols, rows); }
   /// The next frame repaints the whole grid.
   void Invalidate() { renderer_.Invalidate(); }
-  /// In the 40 x 25 mode, adds what shows the grid's changes to the output.
-  void RenderFrame();
 
   std::string& Output() { return out_; }
-  bool OnAlternateScreen() const { return mode_ == kMode40x25; }
   /// Colours, the cursor or the title were changed: kResetLook is due at the end.
   bool Touched() const { return touched_; }
 
  private:
+  /// The colour of what follows on the stream, where the stream is a terminal.
+  void ShowAttribute(uint8_t attribute);
+
   const bool noColor_;
   const bool utf8_;
   bool consoleIsTerminal_ = false;
   bool streamIsTerminal_ = false;
   bool lineEndIsLf_ = false;
   bool touched_ = false;
-  uint8_t mode_ = kMode80x25;
-  uint8_t streamAttribute_;
-  uint8_t shownAttribute_;
-  TextScreen grid_;
+  static constexpr uint8_t kStartupAttribute = 7;
+  uint8_t shownAttribute_ = kStartupAttribute;
   Renderer renderer_;
-  std::string title_;
   std::string out_;
 };
 

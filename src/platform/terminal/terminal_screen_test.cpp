@@ -24,7 +24,7 @@ TEST(TerminalScreenTest, LineEndsOfTheStream) {
   for (const Case& c : cases) {
     TerminalScreen screen(false, true);
     screen.SetLineEndIsLf(c.lf);
-    screen.Write(c.bytes);
+    screen.StreamText(c.bytes, 7);
     EXPECT_EQ(screen.Output(), c.out) << c.bytes;
   }
 }
@@ -47,7 +47,7 @@ TEST(TerminalScreenTest, GivenTextIsShownAsGiven) {
   };
   for (const Case& c : cases) {
     TerminalScreen screen(false, c.utf8);
-    screen.WriteGiven(c.bytes);
+    screen.StreamGivenText(c.bytes, 7);
     EXPECT_EQ(screen.Output(), c.out) << c.bytes;
   }
 }

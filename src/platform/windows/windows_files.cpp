@@ -1,5 +1,5 @@
 // The Windows files: names as UTF-8 turned into the wide API, the append's lock with
-// LockFileEx, the sync with FlushFileBuffers.
+// LockFileEx on one far byte, the sync with FlushFileBuffers.
 #include <windows.h>
 
 #include <string>
@@ -11,6 +11,7 @@ namespace dutybell {
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;  // the lock's byte, at 2^63 - 2^32
 const char kNotRegular[] = "it is not a regular file";
 
 /// A file opened on `name`, or INVALID_HANDLE_VALUE with the reason in `error`.
@@ -47,16 +48,19 @@ class HandleSource : public ByteSource {
   DWORD error_ = 0;
 };
 
-/// The task file for an append, locked with LockFileEx, which every appending Dutybell takes.
+/// The task file under the append's lock (LockFileEx on a byte beyond any data), which every
+/// appending Dutybell takes.
 class WindowsAppendFile : public AppendFile {
  public:
   WindowsAppendFile(std::string path, HANDLE file) : path_(std::move(path)), file_(file) {}
   ~WindowsAppendFile() override { CloseHandle(file_); }  // and the lock with it
 
   LockAttempt TryLock() override {
-    OVERLAPPED whole = {};
-    if (LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
-                   MAXDWORD, &whole)) {
+    // One byte far beyond any data: every appending Dutybell takes it, and readers and editors,
+    // who lock no such byte, are never refused.
+    OVERLAPPED beyond = {};
+    beyond.OffsetHigh = kLockOffsetHigh;
+    if (LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &beyond)) {
       return LockAttempt::kLocked;
     }
     const DWORD code = GetLastError();

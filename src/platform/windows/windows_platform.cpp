@@ -1,93 +1,88 @@
-// The Windows console: output with virtual-terminal processing and the UTF-8 code page, so the
-// terminal layer's sequences serve unchanged; console input records as keys; the precise
-// system clock; the wave-out speaker; files through the wide API.
+// The Windows console: the text console through the console buffer API (WindowsConsole); console
+// input records as keys; the precise system clock; the wave-out speaker; files through the wide
+// API; the command line as wide text.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/key_codes.h"
 #include "platform/platform.h"
 #include "platform/port_files.h"
 #include "platform/terminal/terminal_screen.h"
+#include "platform/text_screen.h"
 #include "platform/user_files.h"
 #include "platform/windows/windows_alarm.h"
+#include "platform/windows/windows_console.h"
 #include "platform/windows/windows_speaker.h"
 #include "platform/windows/windows_text.h"
 
 namespace dutybell {
 namespace {
 
-constexpr std::size_t kFlushAt = 64 * 1024;
 constexpr DWORD kPipePollMs = 20;  // a pipe cannot be waited on: it is looked at this often
+constexpr int kBlinkMs = 500;      // each half of a blink
 
-// What the console handler needs to give the console back; set by the one platform instance.
-HANDLE gConsoleOut = INVALID_HANDLE_VALUE;
-HANDLE gConsoleIn = INVALID_HANDLE_VALUE;
-DWORD gSavedOutMode = 0;
-DWORD gSavedInMode = 0;
-UINT gSavedOutputCp = 0;
-bool gOutModeSaved = false;
-bool gInModeSaved = false;
-std::atomic<bool> gOnGrid{false};
-std::atomic<bool> gTouched{false};
-std::atomic<bool> gProgressShown{false};
-std::atomic<int> gInterrupts{0};
-std::atomic<bool> gHoldEnd{false};  // closing the window waits for the program
-std::atomic<DWORD> gEndExit{0};     // the exit code the request ends with, once it came
-HANDLE gEndEvent = nullptr;         // set when it came, to wake the waits
-
-void WriteConsoleText(const char* text) {
-  if (gConsoleOut == INVALID_HANDLE_VALUE) return;
-  DWORD put = 0;
-  WriteFile(gConsoleOut, text, static_cast<DWORD>(std::strlen(text)), &put, nullptr);
-}
-
-void RestoreConsole() {
-  if (gProgressShown) WriteConsoleText(ProgressClearSequence());
-  if (gTouched) WriteConsoleText(TerminalScreen::kResetLook);
-  if (gOnGrid) WriteConsoleText(TerminalScreen::kLeaveGrid);
-  if (gOutModeSaved) SetConsoleMode(gConsoleOut, gSavedOutMode);
-  if (gInModeSaved) SetConsoleMode(gConsoleIn, gSavedInMode);
-  if (gSavedOutputCp != 0) SetConsoleOutputCP(gSavedOutputCp);
-}
+// What the console handler tells the main thread, which alone touches the console.
+HANDLE gWake = nullptr;             // set when there is news
+std::atomic<int> gInterrupts{0};    // Ctrl-C typed where it is no key
+std::atomic<int> gEndCode{0};       // the console is closing or Ctrl-Break: end with this code
+std::atomic<bool> gHoldEnd{false};  // while the run counts, the ending waits for the program
 
 // Ctrl-C reaches this handler only where the keys do not come from the console (its processed
 // input is off otherwise, and Ctrl-C is a key); Ctrl-Break, closing the window and logging off
-// give the console back and end the program, as SIGINT and SIGHUP do on POSIX.
+// end the program, as SIGINT and SIGHUP do on POSIX. The main thread gives the console back.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
       ++gInterrupts;
+      SetEvent(gWake);
       return TRUE;
     case CTRL_BREAK_EVENT:
-      RestoreConsole();
-      ExitProcess(128 + 2);
+      gEndCode = 128 + 2;
+      SetEvent(gWake);
+      return TRUE;
     default:
-      if (gHoldEnd && gEndExit.exchange(128 + 1) == 0) {
-        // While the run counts, the main thread keeps what it counted and ends the program;
-        // this thread waits for that, within the time the system gives it.
-        SetEvent(gEndEvent);
-        Sleep(INFINITE);
-      }
-      RestoreConsole();
-      ExitProcess(128 + 1);
+      gEndCode = 128 + 1;
+      SetEvent(gWake);
+      // Returning would end the process here; the main thread ends it once the console is back.
+      Sleep(INFINITE);
+      return TRUE;
   }
 }
 
 bool IsConsole(HANDLE handle) {
   DWORD mode;
-  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode);
 }
 
-/// The local time of day now, from the precise system clock.
+/// The system clock: the precise one where Windows has it (8 and later), otherwise the one that
+/// moves with the timer tick, which Windows 7 has.
+void SystemNow(FILETIME* now) {
+  using Reader = void(WINAPI*)(FILETIME*);
+  static const Reader precise = [] {
+    const FARPROC found =
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetSystemTimePreciseAsFileTime");
+    return reinterpret_cast<Reader>(reinterpret_cast<void*>(found));
+  }();
+  if (precise != nullptr) {
+    precise(now);
+  } else {
+    GetSystemTimeAsFileTime(now);
+  }
+}
+
+/// The local time of day now.
 SYSTEMTIME LocalNow() {
   FILETIME utc, local;
-  GetSystemTimePreciseAsFileTime(&utc);
+  SystemNow(&utc);
   FileTimeToLocalFileTime(&utc, &local);
   SYSTEMTIME now;
   FileTimeToSystemTime(&local, &now);
@@ -96,43 +91,40 @@ SYSTEMTIME LocalNow() {
 
 int64_t MonotonicMs() { return static_cast<int64_t>(GetTickCount64()); }
 
-class WindowsPlatform : public Platform {
+/// The parameters after the program's name, from the wide command line, split as Windows splits
+/// it into arguments, so that the program sees what a POSIX shell would have given it.
+std::string WideCommandLine() {
+  int argc = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (wide == nullptr) return "";
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) args.push_back(Utf8Text(wide[i]));
+  LocalFree(wide);
+  std::vector<const char*> argv;
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  return JoinArguments(argc, argv.data());
+}
+
+HANDLE OpenConsoleOutput() {
+  return CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+class WindowsPlatform : public ConsolePlatform {
  public:
-  WindowsPlatform(int argc, char** argv)
-      : screen_(TerminalScreen::NoColorWanted(), true),
-        speaker_(SoundModeFromEnvironment(), [this] {
-          screen_.Output().append("\a");
-          Flush();
-        }) {
-    for (int i = 1; i < argc; ++i) {
-      if (i > 1) commandLine_.push_back(' ');
-      commandLine_.append(argv[i]);
-    }
-    // The grid and the dialogue are on the console, whatever the standard streams are.
-    console_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (IsConsole(console_)) {
-      gConsoleOut = console_;
-      GetConsoleMode(console_, &gSavedOutMode);
-      gOutModeSaved = true;
-      SetConsoleMode(console_, gSavedOutMode | ENABLE_PROCESSED_OUTPUT |
-                                   ENABLE_VIRTUAL_TERMINAL_PROCESSING |
-                                   DISABLE_NEWLINE_AUTO_RETURN);  // a line feed moves down only
-      gSavedOutputCp = GetConsoleOutputCP();
-      SetConsoleOutputCP(CP_UTF8);
-      consoleIsTerminal_ = true;
-    } else {
-      if (console_ != INVALID_HANDLE_VALUE) CloseHandle(console_);
-      console_ = GetStdHandle(STD_OUTPUT_HANDLE);
-    }
-    streamHandle_ = console_;
-    screen_.SetConsoleIsTerminal(consoleIsTerminal_);
-    screen_.SetStreamIsTerminal(consoleIsTerminal_);
+  WindowsPlatform()
+      : ConsolePlatform(&console_),
+        consoleHandle_(OpenConsoleOutput()),
+        console_(consoleHandle_, TerminalScreen::NoColorWanted()),
+        speaker_(SoundModeFromEnvironment(), [] { MessageBeep(MB_OK); }) {
+    commandLine_ = WideCommandLine();
+    // Without a console, what the console would show goes to standard output.
+    if (!console_.HasConsole()) console_.SetStream(GetStdHandle(STD_OUTPUT_HANDLE));
+    gWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     input_ = GetStdHandle(STD_INPUT_HANDLE);
     if (IsConsole(input_)) {
-      gConsoleIn = input_;
-      GetConsoleMode(input_, &gSavedInMode);
-      gInModeSaved = true;
+      GetConsoleMode(input_, &savedInMode_);
+      inModeSaved_ = true;
       // Keys one at a time, no echo, Ctrl-C as a key; resizes reported.
       SetConsoleMode(input_, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
       inputIsConsole_ = true;
@@ -140,9 +132,7 @@ class WindowsPlatform : public Platform {
       inputIsPipe_ = GetFileType(input_) == FILE_TYPE_PIPE;
       if (input_ == nullptr || input_ == INVALID_HANDLE_VALUE) inputEnded_ = true;
     }
-    gEndEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
-    ReadWindowSize();
   }
 
   ~WindowsPlatform() override {
@@ -150,40 +140,23 @@ class WindowsPlatform : public Platform {
     speaker_.Close();
     RestoreConsole();
   }
+  WindowsPlatform(const WindowsPlatform&) = delete;
+  WindowsPlatform& operator=(const WindowsPlatform&) = delete;
 
-  void Write(std::string_view bytes) override {
-    screen_.Write(bytes);
-    if (screen_.Output().size() >= kFlushAt) Flush();
-  }
-  // A file name shows as the rest of the text does.
-  void WriteGiven(std::string_view bytes) override { Write(bytes); }
-  void ClearToEndOfRow() override { screen_.ClearToEndOfRow(); }
-  void GotoCell(uint8_t column, uint8_t row) override { screen_.GotoCell(column, row); }
-  void SetCursorVisible(bool visible) override {
-    screen_.SetCursorVisible(visible);
-    gTouched = screen_.Touched();
-  }
-  uint8_t Attribute() const override { return screen_.Attribute(); }
-  void SetAttribute(uint8_t attribute) override { screen_.SetAttribute(attribute); }
-  uint8_t TextMode() const override { return screen_.TextMode(); }
-  void SetTextMode(uint8_t mode) override {
-    if (mode == screen_.TextMode()) return;
-    Flush();
-    screen_.SetTextMode(mode);
-    gOnGrid = screen_.OnAlternateScreen();
-    gTouched = screen_.Touched();
-    if (screen_.OnAlternateScreen()) ReadWindowSize();
-  }
-  uint8_t* VideoCells() override { return screen_.VideoCells(); }
-  void SetWindowTitle(std::string_view title) override { screen_.SetWindowTitle(title); }
   void SetStream(Stream stream) override {
     Flush();
-    streamHandle_ = stream == Stream::kOutput   ? GetStdHandle(STD_OUTPUT_HANDLE)
-                    : stream == Stream::kErrors ? GetStdHandle(STD_ERROR_HANDLE)
-                                                : console_;
-    // A standard stream that is the console is written as the console, in its modes.
-    if (IsConsole(streamHandle_)) streamHandle_ = console_;
-    screen_.SetStreamIsTerminal(IsConsole(streamHandle_));
+    const bool toOutput =
+        stream == Stream::kOutput || (stream == Stream::kConsole && !console_.HasConsole());
+    console_.SetStream(toOutput                    ? GetStdHandle(STD_OUTPUT_HANDLE)
+                       : stream == Stream::kErrors ? GetStdHandle(STD_ERROR_HANDLE)
+                                                   : consoleHandle_);
+  }
+  std::string TakeTerminal(TerminalUse use) override {
+    // The console's input modes are set at start; the grid needs a console to be shown in.
+    if (use == TerminalUse::kGrid && !console_.HasConsole()) {
+      return "Dutybell needs a console to show its timer in.";
+    }
+    return "";
   }
 
   bool KeyWaiting() override {
@@ -195,8 +168,8 @@ class WindowsPlatform : public Platform {
     for (;;) {
       if (!keys_.empty()) return TakeKey();
       if (inputEnded_ && gInterrupts == 0) return kEndOfInput;
-      PumpInput(INFINITE);
-      if (resized_) Flush();
+      PumpInput(console_.Blinking() ? MsToNextBlink() : INFINITE);
+      if (resized_ || BlinkDue()) Flush();
     }
   }
   void SetInterruptHandler(std::function<void()> handler) override {
@@ -216,9 +189,12 @@ class WindowsPlatform : public Platform {
     for (;;) {
       const int64_t left = deadline - MonotonicMs();
       if (left <= 0) return;
-      PumpInput(static_cast<DWORD>(left));
-      if (!keys_.empty() || gEndExit != 0) return;
-      if (resized_) Flush();
+      DWORD timeout = static_cast<DWORD>(left);
+      // The blink's second half falls within the second: a wake for it only while a cell blinks.
+      if (console_.Blinking() && MsToNextBlink() < timeout) timeout = MsToNextBlink();
+      PumpInput(timeout);
+      if (!keys_.empty() || gEndCode != 0) return;
+      if (resized_ || BlinkDue()) Flush();
     }
   }
 
@@ -228,17 +204,10 @@ class WindowsPlatform : public Platform {
     StartAlarmCommand(taskName);
   }
   void ShowProgress(Progress state, uint8_t percent) override {
-    // A virtual-terminal sequence, so only where that mode took.
-    DWORD mode = 0;
-    if (!consoleIsTerminal_ || !GetConsoleMode(console_, &mode) ||
-        !(mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
-      return;
-    }
     const std::string sequence = ConsoleProgressSequence(state, percent);
     if (sequence.empty()) return;
     Flush();
-    WriteConsoleText(sequence.c_str());
-    gProgressShown = state != Progress::kCleared;
+    if (console_.SendSequence(sequence)) progressShown_ = state != Progress::kCleared;
   }
 
   FileCheck CheckFile(std::string_view name, FileUse use) override {
@@ -262,7 +231,7 @@ class WindowsPlatform : public Platform {
         },
         [this](int ms) {
           PumpInput(static_cast<DWORD>(ms));
-          bool interrupted = false;
+          bool interrupted = gEndCode != 0;
           while (!keys_.empty()) interrupted |= TakeKey() == kKeyCtrlC;
           return !interrupted;
         },
@@ -283,10 +252,8 @@ class WindowsPlatform : public Platform {
             now.wHour, now.wMinute, now.wSecond > 59 ? 59 : now.wSecond};
   }
   void HoldEndRequests(bool hold) override { gHoldEnd = hold; }
-  bool EndRequested() override { return gEndExit != 0; }
+  bool EndRequested() override { return gEndCode != 0; }
 
-  // The console's modes are set at start, for every job, as before.
-  std::string TakeTerminal(TerminalUse) override { return ""; }
   std::string_view CommandLine() const override { return commandLine_; }
   std::string ExecutablePath() override {
     std::wstring path(MAX_PATH, L'\0');
@@ -305,8 +272,21 @@ class WindowsPlatform : public Platform {
     Flush();
     speaker_.Close();
     RestoreConsole();
-    if (gEndExit != 0) ExitProcess(gEndExit);  // ended as the request would have ended it
-    std::exit(code);
+    // Ended as the console's closing or Ctrl-Break would have ended it, once the run was kept.
+    std::exit(gEndCode != 0 ? gEndCode.load() : code);
+  }
+
+ protected:
+  void Flush() override {
+    if (OnGrid()) {
+      if (resized_) console_.Resized();
+      lastPhase_ = BlinkShown();
+      console_.SetBlinkPhase(lastPhase_);
+    }
+    resized_ = false;
+    ShowGrid();
+    DWORD error = 0;
+    if (!console_.WriteOut(&error) && outputError_ == 0) outputError_ = error;
   }
 
  private:
@@ -327,6 +307,20 @@ class WindowsPlatform : public Platform {
     WindowsPlatform* platform_;
   };
 
+  void RestoreConsole() {
+    if (progressShown_) console_.SendSequence(ProgressClearSequence());
+    progressShown_ = false;
+    console_.Restore();
+    if (inModeSaved_) SetConsoleMode(input_, savedInMode_);
+  }
+
+  /// The first half of each second shows blinking cells, the second half hides them.
+  static bool BlinkShown() { return LocalNow().wMilliseconds < kBlinkMs; }
+  static DWORD MsToNextBlink() {
+    return static_cast<DWORD>(kBlinkMs - LocalNow().wMilliseconds % kBlinkMs) + 1;
+  }
+  bool BlinkDue() const { return OnGrid() && console_.Blinking() && BlinkShown() != lastPhase_; }
+
   void TakeKeysWatchingForCtrlC() {
     PumpInput(0);
     bool interrupted = false;
@@ -340,57 +334,26 @@ class WindowsPlatform : public Platform {
     return key;
   }
 
-  void ReadWindowSize() {
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    if (consoleIsTerminal_ && GetConsoleScreenBufferInfo(console_, &info)) {
-      screen_.SetWindowSize(info.srWindow.Right - info.srWindow.Left + 1,
-                            info.srWindow.Bottom - info.srWindow.Top + 1);
-    }
-  }
-
-  void Flush() {
-    if (screen_.OnAlternateScreen() && resized_) {
-      resized_ = false;
-      ReadWindowSize();
-      screen_.Invalidate();
-    }
-    screen_.RenderFrame();
-    gTouched = screen_.Touched();
-    std::string& out = screen_.Output();
-    HANDLE handle = screen_.OnAlternateScreen() ? console_ : streamHandle_;
-    const char* data = out.data();
-    std::size_t left = out.size();
-    while (left > 0) {
-      DWORD put = 0;
-      if (!WriteFile(handle, data, static_cast<DWORD>(left), &put, nullptr) || put == 0) {
-        if (outputError_ == 0) outputError_ = put == 0 ? ERROR_WRITE_FAULT : GetLastError();
-        break;
-      }
-      data += put;
-      left -= put;
-    }
-    out.clear();
-  }
-
-  /// Waits at most `timeoutMs` for input, then takes what came.
-  void PumpInput(DWORD timeoutMs) {
-    const int closeIn = speaker_.MsUntilQuietClose(MonotonicMs());
-    if (closeIn >= 0 && static_cast<DWORD>(closeIn) < timeoutMs) timeoutMs = closeIn;
+  /// Takes what the console handler said: Ctrl-C as the key, an ending from the main thread.
+  void TakeConsoleEvents() {
+    // While the run counts, the main loop ends it and keeps what was counted first.
+    if (gEndCode != 0 && !gHoldEnd) EndProgram(gEndCode);
     while (gInterrupts > 0) {
       --gInterrupts;
       keys_.push_back(kKeyCtrlC);  // Ctrl-C from the handler acts as the key would
     }
-    if (inputEnded_) {
-      if (timeoutMs > 0 && keys_.empty()) {
-        WaitForSingleObject(gEndEvent, timeoutMs == INFINITE ? kPipePollMs : timeoutMs);
-      }
-    } else if (inputIsConsole_) {
-      const HANDLE waitOn[2] = {input_, gEndEvent};
-      if (WaitForMultipleObjects(gEndEvent != nullptr ? 2 : 1, waitOn, FALSE, timeoutMs) ==
-          WAIT_OBJECT_0) {
-        TakeRecords();
-      }
-    } else if (inputIsPipe_) {
+  }
+
+  /// Waits at most `timeoutMs` for input or the console handler's news, then takes what came.
+  void PumpInput(DWORD timeoutMs) {
+    const int closeIn = speaker_.MsUntilQuietClose(MonotonicMs());
+    if (closeIn >= 0 && static_cast<DWORD>(closeIn) < timeoutMs) timeoutMs = closeIn;
+    TakeConsoleEvents();
+    if (!keys_.empty()) timeoutMs = 0;
+    if (inputIsConsole_ && !inputEnded_) {
+      HANDLE both[2] = {input_, gWake};
+      if (WaitForMultipleObjects(2, both, FALSE, timeoutMs) == WAIT_OBJECT_0) TakeRecords();
+    } else if (inputIsPipe_ && !inputEnded_) {
       DWORD waited = 0;
       for (;;) {
         DWORD available = 0;
@@ -402,13 +365,16 @@ class WindowsPlatform : public Platform {
           TakeBytes(available);
           break;
         }
-        if (waited >= timeoutMs || gInterrupts > 0 || gEndExit != 0) break;
-        Sleep(kPipePollMs);
+        if (waited >= timeoutMs) break;
+        if (WaitForSingleObject(gWake, kPipePollMs) == WAIT_OBJECT_0) break;
         waited += kPipePollMs;
       }
-    } else {
+    } else if (!inputEnded_) {
       TakeBytes(4096);  // a file: read at once, to its end
+    } else if (timeoutMs > 0) {
+      WaitForSingleObject(gWake, timeoutMs);
     }
+    TakeConsoleEvents();
     speaker_.CloseWhenQuiet(MonotonicMs());
   }
 
@@ -424,8 +390,8 @@ class WindowsPlatform : public Platform {
     for (DWORD i = 0; i < got; ++i) keys_.push_back(static_cast<uint8_t>(buffer[i]));
   }
 
-  /// Console input records as the keys a terminal would give: ASCII as itself, other letters as
-  /// their code page 437 byte, keys without a character (arrows, function keys) as 0.
+  /// Console input records as the keys a terminal would give: ASCII as itself, Esc as 27, other
+  /// letters as their code page 437 byte, keys without a character (arrows, function keys) as 0.
   void TakeRecords() {
     INPUT_RECORD records[64];
     DWORD count = 0;
@@ -451,6 +417,9 @@ class WindowsPlatform : public Platform {
           case VK_LWIN:
           case VK_RWIN:
             break;  // a modifier alone is no key
+          case VK_ESCAPE:
+            code = kKeyEscape;  // some consoles give Esc no character
+            break;
           default:
             code = 0;
         }
@@ -466,17 +435,19 @@ class WindowsPlatform : public Platform {
     }
   }
 
-  TerminalScreen screen_;
+  HANDLE consoleHandle_;
+  WindowsConsole console_;
   WindowsSpeaker speaker_;
   std::string commandLine_;
-  HANDLE console_ = INVALID_HANDLE_VALUE;
-  HANDLE streamHandle_ = INVALID_HANDLE_VALUE;
   HANDLE input_ = INVALID_HANDLE_VALUE;
-  bool consoleIsTerminal_ = false;
+  DWORD savedInMode_ = 0;
+  bool inModeSaved_ = false;
   bool inputIsConsole_ = false;
   bool inputIsPipe_ = false;
   bool inputEnded_ = false;
   bool resized_ = false;
+  bool lastPhase_ = true;
+  bool progressShown_ = false;
   DWORD outputError_ = 0;
   std::deque<uint8_t> keys_;
   std::function<void()> onInterrupt_;
@@ -484,8 +455,6 @@ class WindowsPlatform : public Platform {
 
 }  // namespace
 
-std::unique_ptr<Platform> MakePlatform(int argc, char** argv) {
-  return std::make_unique<WindowsPlatform>(argc, argv);
-}
+std::unique_ptr<Platform> MakePlatform(int, char**) { return std::make_unique<WindowsPlatform>(); }
 
 }  // namespace dutybell

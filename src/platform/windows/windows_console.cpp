@@ -1,0 +1,336 @@
+#include "platform/windows/windows_console.h"
+
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "platform/windows/windows_text.h"
+
+namespace dutybell {
+namespace {
+
+constexpr int kCols = 40;
+constexpr int kRows = 25;
+constexpr WORD kGridBlank = 7;  // grey on black, around the grid and in a cleared one
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode;
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode);
+}
+
+wchar_t Glyph(uint8_t byte) { return static_cast<wchar_t>(Cp437ToUnicode(byte)); }
+
+bool RowIsBlank(const uint8_t* cells, int row) {
+  for (int c = 0; c < kCols; ++c) {
+    const uint8_t ch = cells[(row * kCols + c) * 2];
+    if (ch != 0 && ch != ' ') return false;
+  }
+  return true;
+}
+
+bool RowBlinks(const uint8_t* cells, int row) {
+  for (int c = 0; c < kCols; ++c) {
+    if (cells[(row * kCols + c) * 2 + 1] & 0x80) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+WindowsConsole::WindowsConsole(HANDLE console, bool noColor)
+    : console_(IsConsole(console) ? console : INVALID_HANDLE_VALUE),
+      noColor_(noColor),
+      stream_(console_),
+      streamIsConsole_(HasConsole()) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (HasConsole() && GetConsoleScreenBufferInfo(console_, &info)) {
+    userAttributes_ = streamAttributes_ = info.wAttributes;
+  }
+  if (HasConsole()) GetConsoleCursorInfo(console_, &userCursor_);
+}
+
+WORD WindowsConsole::ConsoleAttribute(uint8_t attribute, bool onGrid) const {
+  // The PC attribute and the console's share their layout but for the top bit, which is the
+  // blink on the PC and a bright background on the console.
+  if (onGrid) return noColor_ ? kGridBlank : static_cast<WORD>(attribute & 0x7F);
+  // The start-up colour is the user's own; other colours keep the user's background.
+  if (noColor_ || attribute == 7) return userAttributes_;
+  return static_cast<WORD>((userAttributes_ & 0xF0) | (attribute & 0x0F));
+}
+
+void WindowsConsole::StreamAttribute(uint8_t attribute) {
+  const WORD wanted = ConsoleAttribute(attribute, false);
+  if (wanted == streamAttributes_) return;
+  DWORD ignored;
+  WriteOut(&ignored);
+  streamAttributes_ = wanted;
+  SetConsoleTextAttribute(console_, wanted);
+}
+
+void WindowsConsole::StreamText(std::string_view bytes, uint8_t attribute) {
+  if (streamIsConsole_) StreamAttribute(attribute);
+  for (char c : bytes) {
+    const uint8_t byte = static_cast<uint8_t>(c);
+    const bool control = byte == '\r' || byte == '\n' || byte == '\b';
+    if (streamIsConsole_) {
+      wide_.push_back(control ? static_cast<wchar_t>(byte) : Glyph(byte));
+    } else if (control || (byte >= 32 && byte < 127)) {
+      bytes_.push_back(c);
+    } else {
+      AppendGlyph(byte, true, &bytes_);
+    }
+  }
+}
+
+void WindowsConsole::ClearStreamToEndOfRow() {
+  if (!streamIsConsole_) return;
+  DWORD ignored;
+  WriteOut(&ignored);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(console_, &info)) return;
+  const DWORD left = static_cast<DWORD>(info.dwSize.X - info.dwCursorPosition.X);
+  FillConsoleOutputCharacterW(console_, L' ', left, info.dwCursorPosition, &ignored);
+  FillConsoleOutputAttribute(console_, streamAttributes_, left, info.dwCursorPosition, &ignored);
+}
+
+void WindowsConsole::SetStream(HANDLE stream) {
+  streamIsConsole_ = IsConsole(stream);
+  stream_ = streamIsConsole_ ? console_ : stream;
+}
+
+bool WindowsConsole::WriteOut(DWORD* error) {
+  bool ok = true;
+  const wchar_t* wide = wide_.data();
+  std::size_t wideLeft = wide_.size();
+  while (wideLeft > 0) {
+    DWORD put = 0;
+    if (!WriteConsoleW(stream_, wide, static_cast<DWORD>(wideLeft), &put, nullptr) || put == 0) {
+      *error = put == 0 ? ERROR_WRITE_FAULT : GetLastError();
+      ok = false;
+      break;
+    }
+    wide += put;
+    wideLeft -= put;
+  }
+  wide_.clear();
+  const char* data = bytes_.data();
+  std::size_t left = bytes_.size();
+  while (ok && left > 0) {
+    DWORD put = 0;
+    if (!WriteFile(stream_, data, static_cast<DWORD>(left), &put, nullptr) || put == 0) {
+      *error = put == 0 ? ERROR_WRITE_FAULT : GetLastError();
+      ok = false;
+      break;
+    }
+    data += put;
+    left -= put;
+  }
+  bytes_.clear();
+  return ok;
+}
+
+void WindowsConsole::EnterGrid() {
+  if (!HasConsole()) return;
+  onGrid_ = true;
+  valid_ = false;
+  grid_ =
+      CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+  FitGridToWindow();
+  if (grid_ != INVALID_HANDLE_VALUE && !SetConsoleActiveScreenBuffer(grid_)) {
+    CloseHandle(grid_);
+    grid_ = INVALID_HANDLE_VALUE;
+  }
+  if (grid_ == INVALID_HANDLE_VALUE) {
+    // The grid on the user's own buffer: what it covers is put back when it is left.
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(console_, &info)) {
+      coveredRect_ = info.srWindow;
+      const int cols = coveredRect_.Right - coveredRect_.Left + 1;
+      const int rows = coveredRect_.Bottom - coveredRect_.Top + 1;
+      covered_.assign(static_cast<std::size_t>(cols * rows), CHAR_INFO{});
+      SMALL_RECT rect = coveredRect_;
+      if (!ReadConsoleOutputW(console_, covered_.data(),
+                              {static_cast<SHORT>(cols), static_cast<SHORT>(rows)}, {0, 0},
+                              &rect)) {
+        covered_.clear();
+      }
+    }
+  }
+  ClearGrid();
+}
+
+void WindowsConsole::ClearGrid() {
+  const HANDLE target = grid_ != INVALID_HANDLE_VALUE ? grid_ : console_;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(target, &info)) return;
+  const COORD origin = {info.srWindow.Left, info.srWindow.Top};
+  const int cols = info.srWindow.Right - info.srWindow.Left + 1;
+  DWORD ignored;
+  for (SHORT row = info.srWindow.Top; row <= info.srWindow.Bottom; ++row) {
+    const COORD at = {origin.X, row};
+    FillConsoleOutputCharacterW(target, L' ', static_cast<DWORD>(cols), at, &ignored);
+    FillConsoleOutputAttribute(target, kGridBlank, static_cast<DWORD>(cols), at, &ignored);
+  }
+}
+
+void WindowsConsole::LeaveGrid() {
+  if (!onGrid_) return;
+  onGrid_ = false;
+  blinking_ = false;
+  if (grid_ != INVALID_HANDLE_VALUE) {
+    SetConsoleActiveScreenBuffer(console_);
+    CloseHandle(grid_);
+    grid_ = INVALID_HANDLE_VALUE;
+  } else if (!covered_.empty()) {
+    SMALL_RECT rect = coveredRect_;
+    const SHORT cols = static_cast<SHORT>(rect.Right - rect.Left + 1);
+    const SHORT rows = static_cast<SHORT>(rect.Bottom - rect.Top + 1);
+    WriteConsoleOutputW(console_, covered_.data(), {cols, rows}, {0, 0}, &rect);
+    covered_.clear();
+  }
+  if (titleTouched_) {
+    SetConsoleTitleW(userTitle_.c_str());
+    titleTouched_ = false;
+  }
+}
+
+void WindowsConsole::FitGridToWindow() {
+  // The grid's buffer as large as the window and no larger: nothing to scroll to.
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (grid_ == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(console_, &info)) return;
+  const SHORT cols = static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1);
+  const SHORT rows = static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1);
+  if (SetConsoleScreenBufferSize(grid_, {cols, rows})) return;
+  // A buffer may not be smaller than its window: the window first, then the buffer.
+  const SMALL_RECT window = {0, 0, static_cast<SHORT>(cols - 1), static_cast<SHORT>(rows - 1)};
+  SetConsoleWindowInfo(grid_, TRUE, &window);
+  SetConsoleScreenBufferSize(grid_, {cols, rows});
+}
+
+void WindowsConsole::Resized() { valid_ = false; }
+
+void WindowsConsole::SetBlinkPhase(bool shown) { blinkShown_ = shown; }
+
+void WindowsConsole::ShowCells(const uint8_t* cells) {
+  if (!onGrid_) return;
+  const HANDLE target = grid_ != INVALID_HANDLE_VALUE ? grid_ : console_;
+  // The window is asked for only when it may have changed: each call is a trip to the console.
+  if (!valid_) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(target, &info)) return;
+    window_ = info.srWindow;
+  }
+  const SMALL_RECT& window = window_;
+  const int windowCols = window.Right - window.Left + 1;
+  const int windowRows = window.Bottom - window.Top + 1;
+  blinking_ = false;
+  for (int r = 0; r < kRows; ++r) blinking_ = blinking_ || RowBlinks(cells, r);
+  if (windowCols < kCols || windowRows < kRows - 1) {
+    if (!valid_ || !tooSmall_) {
+      ClearGrid();
+      // The longest of these that fits the window.
+      for (const wchar_t* note : {L"Please enlarge the window to 40 x 24.", L"Enlarge to 40 x 24.",
+                                  L"40 x 24", L"40x24", L"+"}) {
+        const int length = static_cast<int>(std::wcslen(note));
+        if (length <= windowCols || length == 1) {
+          DWORD ignored;
+          WriteConsoleOutputCharacterW(target, note, static_cast<DWORD>(length),
+                                       {window.Left, window.Top}, &ignored);
+          break;
+        }
+      }
+    }
+    tooSmall_ = true;
+    valid_ = true;
+    return;  // the timer keeps counting; the grid is shown again once there is room
+  }
+  // A window of 24 rows shows 24 of the 25: the bottom one while it is blank (the timer screen
+  // never writes there), otherwise the top one.
+  const int shownRows = windowRows < kRows ? kRows - 1 : kRows;
+  const int firstRow = shownRows == kRows || RowIsBlank(cells, kRows - 1) ? 0 : 1;
+  if (tooSmall_ || firstRow != firstRow_) valid_ = false;
+  if (!valid_) ClearGrid();
+  tooSmall_ = false;
+  firstRow_ = firstRow;
+  const int top = window.Top + (windowRows - shownRows) / 2 - firstRow;
+  const int left = window.Left + (windowCols - kCols) / 2;
+  // Each run of changed rows in one call.
+  CHAR_INFO run[kRows * kCols];
+  int runStart = -1;
+  for (int r = firstRow; r <= firstRow + shownRows; ++r) {
+    const uint8_t* row = cells + r * kCols * 2;
+    const bool changed = r < firstRow + shownRows &&
+                         (!valid_ || std::memcmp(row, shown_ + r * kCols * 2, kCols * 2) != 0 ||
+                          (blinkShown_ != shownPhase_ && RowBlinks(cells, r)));
+    if (changed) {
+      if (runStart < 0) runStart = r;
+      CHAR_INFO* line = run + (r - runStart) * kCols;
+      for (int c = 0; c < kCols; ++c) {
+        const uint8_t attribute = row[2 * c + 1];
+        const bool hidden = (attribute & 0x80) && !blinkShown_;
+        line[c].Char.UnicodeChar = hidden ? L' ' : Glyph(row[2 * c]);
+        line[c].Attributes = ConsoleAttribute(attribute, true);
+      }
+      continue;
+    }
+    if (runStart < 0) continue;
+    SMALL_RECT rect = {static_cast<SHORT>(left), static_cast<SHORT>(top + runStart),
+                       static_cast<SHORT>(left + kCols - 1), static_cast<SHORT>(top + r - 1)};
+    WriteConsoleOutputW(target, run, {kCols, static_cast<SHORT>(r - runStart)}, {0, 0}, &rect);
+    runStart = -1;
+  }
+  std::memcpy(shown_, cells, sizeof shown_);
+  shownPhase_ = blinkShown_;
+  valid_ = true;
+}
+
+void WindowsConsole::SetCursorVisible(bool visible) {
+  if (!HasConsole()) return;
+  CONSOLE_CURSOR_INFO cursor = userCursor_;
+  cursor.bVisible = visible ? TRUE : FALSE;
+  if (!onGrid_ && visible) cursor = userCursor_;  // as the user had it
+  SetConsoleCursorInfo(grid_ != INVALID_HANDLE_VALUE ? grid_ : console_, &cursor);
+  cursorTouched_ = true;
+}
+
+void WindowsConsole::SetTitle(std::string_view title) {
+  if (!HasConsole()) return;
+  if (!titleTouched_) {
+    wchar_t saved[1024] = {};
+    GetConsoleTitleW(saved, 1024);
+    userTitle_ = saved;
+    titleTouched_ = true;
+  }
+  std::wstring wide;
+  for (char c : title) wide.push_back(Glyph(static_cast<uint8_t>(c)));
+  SetConsoleTitleW(wide.c_str());
+}
+
+void WindowsConsole::Restore() {
+  DWORD ignored;
+  WriteOut(&ignored);
+  LeaveGrid();
+  if (!HasConsole()) return;
+  if (streamAttributes_ != userAttributes_) {
+    SetConsoleTextAttribute(console_, userAttributes_);
+    streamAttributes_ = userAttributes_;
+  }
+  if (cursorTouched_) SetConsoleCursorInfo(console_, &userCursor_);
+}
+
+bool WindowsConsole::SendSequence(std::string_view sequence) {
+  const HANDLE shown = onGrid_ && grid_ != INVALID_HANDLE_VALUE ? grid_ : console_;
+  DWORD mode = 0;
+  if (shown == INVALID_HANDLE_VALUE || !GetConsoleMode(shown, &mode)) return false;
+  DWORD taken = 0;
+  const bool vt = SetConsoleMode(shown, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) &&
+                  GetConsoleMode(shown, &taken) && (taken & ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  if (vt) {
+    DWORD written = 0;
+    WriteConsoleA(shown, sequence.data(), static_cast<DWORD>(sequence.size()), &written, nullptr);
+  }
+  SetConsoleMode(shown, mode);
+  return vt;
+}
+
+}  // namespace dutybell
