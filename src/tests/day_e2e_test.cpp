@@ -10,24 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e_common.h"
 #include "tests/scripted_platform.h"
 #include "tests/vterm_harness.h"
 
 namespace dutybell {
 namespace {
-
-// A Wednesday; the clock runs on from there.
-const std::vector<std::string> kFixedDate = {
-    "LD_PRELOAD=" DUTYBELL_FAKETIME,
-    "FAKETIME=@2026-12-23 10:00:00",
-    "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0",
-    "DUTYBELL_SOUND=off",
-};
-
-std::string Trim(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
 
 std::vector<std::string> Split(const std::string& text, char at) {
   std::vector<std::string> parts;

@@ -17,19 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e_common.h"
 #include "tests/scripted_platform.h"
 #include "tests/vterm_harness.h"
 
 namespace dutybell {
 namespace {
-
-// A Wednesday; the clock runs on from there.
-const std::vector<std::string> kFixedDate = {
-    "LD_PRELOAD=" DUTYBELL_FAKETIME,
-    "FAKETIME=@2026-12-23 10:00:00",
-    "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0",
-    "DUTYBELL_SOUND=off",
-};
 
 const std::string kBar = "\xe2\x94\x82";  // 179
 const std::string kRule40 = [] {
@@ -61,10 +54,6 @@ class EndToEndTest : public ::testing::Test {
     if (!term.WaitFor([&] { return AtFinalWait(); })) return -1;
     term.Type("k");
     return term.Finish();
-  }
-  static std::string Trim(std::string s) {
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
   }
   Terminal term;
   TempDir files;
