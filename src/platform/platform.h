@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/side_panel.h"
 #include "platform/text_append.h"
 
 namespace dutybell {
@@ -94,6 +95,9 @@ class Platform {
   /// The 2000 bytes of the 40 x 25 mode's cells: character, then attribute, row by row.
   virtual uint8_t* VideoCells() = 0;
   virtual void SetWindowTitle(std::string_view title) = 0;
+  /// In the 40 x 25 mode, the column to show beside the grid where the window has room for it;
+  /// kept until the next call or a change of mode.
+  virtual void ShowSidePanel(const SidePanel& panel) = 0;
   /// Where the start-up mode's text goes from now on; the console at start.
   virtual void SetStream(Stream stream) = 0;
   /// Takes the terminal for a job that needs it (a job that needs neither keys nor the grid

@@ -151,6 +151,7 @@ void ConsolePlatform::SetAttribute(uint8_t attribute) {
 void ConsolePlatform::SetTextMode(uint8_t mode) {
   if (mode == mode_) return;
   Flush();
+  panel_.width = 0;
   if (mode == kMode40x25) {
     grid_.SetMode(kMode40x25);
     mode_ = kMode40x25;
@@ -170,8 +171,12 @@ void ConsolePlatform::SetWindowTitle(std::string_view title) {
   presenter_->SetTitle(title);
 }
 
+void ConsolePlatform::ShowSidePanel(const SidePanel& panel) {
+  if (OnGrid()) panel_ = panel;
+}
+
 void ConsolePlatform::ShowGrid() {
-  if (OnGrid()) presenter_->ShowCells(grid_.Cells());
+  if (OnGrid()) presenter_->ShowCells(grid_.Cells(), panel_);
 }
 
 std::string JoinArguments(int argc, const char* const* argv) {

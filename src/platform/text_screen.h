@@ -79,8 +79,9 @@ class Presenter {
   /// The grid takes the window, blank, until LeaveGrid gives the user's screen back.
   virtual void EnterGrid() = 0;
   virtual void LeaveGrid() = 0;
-  /// Shows the grid's 2000 bytes of cells: what changed since they were last shown.
-  virtual void ShowCells(const uint8_t* cells) = 0;
+  /// Shows the grid's 2000 bytes of cells and, where the window has room, the side panel beside
+  /// them: what changed since they were last shown.
+  virtual void ShowCells(const uint8_t* cells, const SidePanel& panel) = 0;
   virtual void SetCursorVisible(bool visible) = 0;
   /// The window's title while the grid is shown (code page 437 text).
   virtual void SetTitle(std::string_view title) = 0;
@@ -107,6 +108,7 @@ class ConsolePlatform : public Platform {
   void SetTextMode(uint8_t mode) final;
   uint8_t* VideoCells() final { return grid_.Cells(); }
   void SetWindowTitle(std::string_view title) final;
+  void ShowSidePanel(const SidePanel& panel) final;
 
  protected:
   bool OnGrid() const { return mode_ == kMode40x25; }
@@ -118,6 +120,7 @@ class ConsolePlatform : public Platform {
  private:
   Presenter* presenter_;
   TextScreen grid_;
+  SidePanel panel_;  // the grid's: none outside the 40 x 25 mode
   uint8_t mode_ = kMode80x25;
   uint8_t streamAttribute_;
   std::string title_;

@@ -103,7 +103,7 @@ class NotingPresenter : public Presenter {
   void ClearStreamToEndOfRow() override { calls.emplace_back("clear"); }
   void EnterGrid() override { calls.emplace_back("enter"); }
   void LeaveGrid() override { calls.emplace_back("leave"); }
-  void ShowCells(const uint8_t* cells) override {
+  void ShowCells(const uint8_t* cells, const SidePanel& /*panel*/) override {
     std::string row;
     for (int c = 0; c < 40; ++c) row.push_back(static_cast<char>(cells[2 * c]));
     row.erase(row.find_last_not_of(' ') + 1);

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "platform/platform.h"
+#include "screen/day_plan.h"
 #include "tasks/task_table.h"
 #include "text/text_utils.h"
 
@@ -207,6 +208,7 @@ void DrawActionBar() {
 void DrawTaskPanels() {
   DrawCurrentTask();
   DrawStatistics();
+  DrawDayPlan();
   DrawWindowTitle();
   DrawProgress();
 }

@@ -29,8 +29,8 @@ void DrawCurrentTask();
 void DrawStatistics();
 /// Rows 23 and 24: the keys that act on the current task now.
 void DrawActionBar();
-/// What a tick redraws: the current task, the statistics, and the terminal's title (the current
-/// task and its time left) and progress.
+/// What a tick redraws: the current task, the statistics, the day's plan beside the grid, and
+/// the terminal's title (the current task and its time left) and progress.
 void DrawTaskPanels();
 
 }  // namespace dutybell

@@ -1,5 +1,6 @@
 // The day in view, end to end: each task in the final report, the journal after a run and
-// after SIGTERM, the week from the journal, and the configuration folder's task file.
+// after SIGTERM, the week from the journal, the configuration folder's task file, and the
+// day's plan beside the grid in a wide window.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -30,10 +31,11 @@ std::vector<std::string> Split(const std::string& text, char at) {
 class DayTest : public ::testing::Test {
  protected:
   /// Starts the program in a terminal of its own, which `term` then names.
-  void Start(std::vector<std::string> args, std::vector<std::string> env = {}) {
+  void Start(std::vector<std::string> args, std::vector<std::string> env = {}, int cols = 80,
+             int rows = 25) {
     args.insert(args.begin(), DUTYBELL_BINARY);
     env.insert(env.begin(), kFixedDate.begin(), kFixedDate.end());
-    terminal_ = std::make_unique<Terminal>();
+    terminal_ = std::make_unique<Terminal>(cols, rows);
     terminal_->Start(args, env, files.Path(""));
   }
   /// The journal where the harness puts the state folder.
@@ -256,6 +258,117 @@ TEST_F(DayTest, TheConfigurationFolderOnlyWhenThereIsNoTasksIniHere) {
   // The build's program has no example installed beside it: the first hint takes one row.
   EXPECT_EQ(Term().Row(3).rfind("Or keep it where every folder finds it: /", 0), 0u)
       << Term().ScreenText();
+}
+
+// Colour indices as the terminal sees them (ANSI order, bright ones from 8).
+constexpr int kGrey = 7, kDarkGrey = 8, kYellow = 11, kLightCyan = 14, kWhite = 15;
+const std::string kMark = "\xe2\x96\xba";  // 16, the current task's mark
+
+// The day's plan beside the grid. With "Long walk" the longest name, the plan is 28 columns: the
+// mark and a blank, the name (9), a blank, the state (7), a blank, the time. The grid, a gap
+// of 2 and the plan make a block of 70 columns, which 120 columns centre from column 26: the
+// plan stands in columns 68 to 95. 30 rows put the grid's first row on row 3.
+class PlanTest : public DayTest {
+ protected:
+  static constexpr int kGridLeft = 26;
+  static constexpr int kPlanLeft = 68;
+  static constexpr int kTop = 3;
+  void StartWide() {
+    files.Write("tasks.ini",
+                "Letters|127|0|0|n|n|n\r\nPractice|127|5|5|n|y|n\r\nLong walk|127|5|9|y|n|n\r\n");
+    Start({}, {}, 120, 30);
+  }
+  /// The plan's row (from 1) as the terminal shows it, without the blanks after it; the grid's
+  /// rows before it hold ASCII only, so the plan starts at its column's byte.
+  std::string PlanRow(int row) const {
+    return Trim(Term().Row(kTop - 1 + row).substr(kPlanLeft - 1));
+  }
+  /// A task's row of the plan up to its time, which goes on counting.
+  std::string PlanTask(int row) const {
+    const std::string text = PlanRow(row);
+    return text.substr(0, text.size() < 8 ? 0 : text.size() - 8);
+  }
+  /// The grid's row (from 1), centred as it stands in the block.
+  std::string WideGridRow(int row) const {
+    return Trim(Term().Row(kTop - 1 + row).substr(kGridLeft - 1, 40));
+  }
+};
+
+TEST_F(PlanTest, EveryTaskOfTheDayBesideTheGridWithItsStateAsTheRunGoes) {
+  StartWide();
+  ASSERT_TRUE(Term().WaitForText("Hit a key to continue.")) << Term().ScreenText();
+  Term().Type("x");
+  ASSERT_TRUE(Term().WaitFor([&] { return PlanRow(1) == "Today's plan:"; })) << Term().ScreenText();
+  // The grid as always, only moved left to make room; nothing before it.
+  EXPECT_EQ(WideGridRow(1), "          The current task is:");
+  EXPECT_EQ(WideGridRow(14), "Statistics:");
+  EXPECT_EQ(Trim(Term().Row(kTop).substr(0, kGridLeft - 1)), "");
+  EXPECT_EQ(Term().Foreground(kPlanLeft, kTop), kYellow);
+  EXPECT_EQ(PlanRow(2), "");
+  EXPECT_EQ(PlanTask(3), kMark + " Letters" + std::string(11, ' '));
+  EXPECT_EQ(PlanRow(3).substr(PlanRow(3).size() - 8, 6), "00:00:");
+  EXPECT_EQ(PlanTask(4), "  Practice" + std::string(10, ' '));
+  EXPECT_EQ(PlanTask(5), "  Long walk" + std::string(9, ' '));
+  EXPECT_EQ(PlanRow(6), "");
+  EXPECT_EQ(Term().Foreground(kPlanLeft, kTop + 2), kWhite);      // the mark
+  EXPECT_EQ(Term().Foreground(kPlanLeft + 2, kTop + 2), kWhite);  // the current name
+  EXPECT_EQ(Term().Foreground(kPlanLeft + 2, kTop + 3), kGrey);
+  EXPECT_EQ(Term().Foreground(kPlanLeft + 20, kTop + 3), kGrey);  // the time
+
+  Term().Type(" ");  // Letters acknowledged: done, and the mark moves on at once
+  ASSERT_TRUE(Term().WaitFor([&] {
+    return PlanTask(4) == kMark + " Practice" + std::string(10, ' ');
+  })) << Term().ScreenText();
+  EXPECT_EQ(PlanTask(3), "  Letters      done ");
+  EXPECT_EQ(Term().Foreground(kPlanLeft + 2, kTop + 2), kDarkGrey);
+  EXPECT_EQ(Term().Foreground(kPlanLeft + 16, kTop + 2), kDarkGrey);
+  Term().Type("s");
+  ASSERT_TRUE(Term().WaitFor([&] { return PlanTask(4) == "  Practice  skipped "; }))
+      << Term().ScreenText();
+  EXPECT_EQ(PlanTask(5), kMark + " Long walk" + std::string(9, ' '));
+  Term().Type("p");
+  ASSERT_TRUE(Term().WaitFor([&] { return PlanTask(5) == kMark + " Long walk  paused "; }))
+      << Term().ScreenText();
+  EXPECT_EQ(Term().Foreground(kPlanLeft + 13, kTop + 4), kLightCyan);
+  EXPECT_EQ(Term().Foreground(kPlanLeft + 2, kTop + 4), kWhite);
+  Term().Type("\x1b");
+  ASSERT_TRUE(Term().WaitFor([&] { return WideGridRow(24) == "Hit a key to continue."; }));
+  EXPECT_EQ(PlanTask(5), kMark + " Long walk  paused ");  // the plan stays to the end
+  Term().Type("k");
+  EXPECT_EQ(Term().Finish(), 0);
+  EXPECT_FALSE(Term().altScreen);
+}
+
+TEST_F(PlanTest, NothingBesideTheGridIn80x25AndAResizeSwitchesAtOnce) {
+  StartWide();
+  Term().Resize(80, 25);
+  ASSERT_TRUE(Term().WaitForText("Hit a key to continue.")) << Term().ScreenText();
+  Term().Type("x");
+  ASSERT_TRUE(Term().WaitFor([&] { return GridRow(14) == "Statistics:"; })) << Term().ScreenText();
+  ASSERT_TRUE(Term().WaitForSeconds(1));
+  // The grid centred alone, exactly where it always was, and nothing beside it.
+  EXPECT_EQ(GridRow(1), "          The current task is:");
+  for (int row = 1; row <= 25; ++row) {
+    const std::string text = Term().Row(row);  // the last 20 columns are blanks, one byte each
+    EXPECT_EQ(Trim(text.substr(0, 20)), "") << row;
+    EXPECT_EQ(text.substr(text.size() - 20), std::string(20, ' ')) << row;
+  }
+  EXPECT_EQ(Term().ScreenText().find("Today's plan:"), std::string::npos);
+
+  Term().Resize(120, 30);
+  ASSERT_TRUE(Term().WaitFor([&] { return PlanRow(1) == "Today's plan:"; })) << Term().ScreenText();
+  EXPECT_EQ(PlanTask(3), kMark + " Letters" + std::string(11, ' '));
+  EXPECT_EQ(PlanTask(5), "  Long walk" + std::string(9, ' '));
+  EXPECT_EQ(WideGridRow(14), "Statistics:");
+
+  Term().Resize(80, 25);
+  ASSERT_TRUE(Term().WaitFor([&] { return GridRow(14) == "Statistics:"; })) << Term().ScreenText();
+  EXPECT_EQ(Term().ScreenText().find("Today's plan:"), std::string::npos);
+  EXPECT_EQ(GridRow(1), "          The current task is:");
+  Term().Type("\x1b");
+  ASSERT_TRUE(Term().WaitFor([&] { return AtFinalWait(); }));
+  Term().Type("k");
+  EXPECT_EQ(Term().Finish(), 0);
 }
 
 }  // namespace

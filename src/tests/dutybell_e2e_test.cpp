@@ -502,8 +502,9 @@ TEST_F(EndToEndTest, ASmallWindowAsksForRoomWhileTheTimerCounts) {
   term.Resize(30, 10);
   ASSERT_TRUE(term.WaitForText("Enlarge to 40 x 24."));
   term.Resize(100, 30);
-  // Centred anew: the grid starts at column 31, row 3.
-  ASSERT_TRUE(term.WaitFor([&] { return term.Row(16).substr(30, 11) == "Statistics:"; }))
+  // Centred anew with the day's plan beside it (23 columns after a gap of 2): the grid starts
+  // at column 18, row 3.
+  ASSERT_TRUE(term.WaitFor([&] { return term.Row(16).substr(17, 11) == "Statistics:"; }))
       << term.ScreenText();
   term.Type("\x1b");
   ASSERT_TRUE(term.WaitForText("Hit a key to continue."));

@@ -22,14 +22,24 @@ void ScriptedPlatform::AddKeys(int64_t at, std::string_view text) {
 }
 
 ScriptedPlatform::Snapshot ScriptedPlatform::Capture() const {
-  Snapshot s{now, screen.Mode(), {}, {}};
+  Snapshot s{now, screen.Mode(), {}, {}, {}};
   for (int r = 1; r <= 25; ++r) {
     s.rows.push_back(screen.RowText(r));
     std::string a;
     for (int c = 1; c <= screen.Cols(); ++c) a.push_back(static_cast<char>(screen.AttrAt(c, r)));
     s.attrs.push_back(a);
   }
+  for (int r = 0; sidePanel.width > 0 && r < SidePanel::kRows; ++r) {
+    s.panel.push_back(SidePanelRow(sidePanel, r, sidePanel.width));
+  }
   return s;
+}
+
+std::string SidePanelRow(const SidePanel& panel, int row, int shown) {
+  std::string text;
+  for (int c = 0; c < shown; ++c)
+    text.push_back(static_cast<char>(*panel.CellShown(row, c, shown)));
+  return text;
 }
 
 std::vector<unsigned> ScriptedPlatform::Tones() const {

@@ -48,6 +48,7 @@ class ScriptedPlatform : public Platform {
     uint8_t mode;
     std::vector<std::string> rows;   // 25 rows of characters
     std::vector<std::string> attrs;  // 25 rows of attributes
+    std::vector<std::string> panel;  // the side panel's rows at its own width; none without one
   };
 
   ScriptedPlatform();
@@ -87,6 +88,8 @@ class ScriptedPlatform : public Platform {
   std::vector<Announcement> announcements;
   std::vector<ProgressShown> progress;  // every call, repeats included
   std::vector<std::string> titles;
+  SidePanel sidePanel;  // the last one shown, until a change of mode
+  int sidePanelsShown = 0;
   /// The environment the program sees; the journal is off unless a test turns it on.
   std::map<std::string, std::string> environment = {{"DUTYBELL_JOURNAL", "off"}};
   std::string configFolder;  // "" as where the system names none
@@ -108,9 +111,16 @@ class ScriptedPlatform : public Platform {
   uint8_t Attribute() const override { return screen.Attribute(); }
   void SetAttribute(uint8_t attribute) override { screen.SetAttribute(attribute); }
   uint8_t TextMode() const override { return screen.Mode(); }
-  void SetTextMode(uint8_t mode) override { screen.SetMode(mode); }
+  void SetTextMode(uint8_t mode) override {
+    screen.SetMode(mode);
+    sidePanel.width = 0;
+  }
   uint8_t* VideoCells() override { return screen.Cells(); }
   void SetWindowTitle(std::string_view title) override { titles.emplace_back(title); }
+  void ShowSidePanel(const SidePanel& panel) override {
+    sidePanel = panel;
+    ++sidePanelsShown;
+  }
   bool KeyWaiting() override;
   int ReadKey() override;
   void SetInterruptHandler(std::function<void()>) override {}  // it never waits on a file
@@ -146,6 +156,9 @@ class ScriptedPlatform : public Platform {
   std::string OutputFailure() override { return ""; }
   [[noreturn]] void EndProgram(int code) override { throw ProgramEnded{code}; }
 };
+
+/// The characters of a side panel's row (from 0) as a column `shown` cells wide shows them.
+std::string SidePanelRow(const SidePanel& panel, int row, int shown);
 
 /// Resets every global, installs the platform, runs the program to its end: the exit code.
 int RunScripted(ScriptedPlatform& platform);

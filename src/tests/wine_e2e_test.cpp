@@ -314,5 +314,43 @@ TEST(NoConsoleTest, ARunSaysItNeedsAConsoleAndACheckStillLists) {
   EXPECT_EQ(TempDir::Read(files.Path("out.txt")), "SMTWTFS Alpha\r\n");
 }
 
+// In a window of 120 x 30 the day's plan stands beside the grid as on a terminal: the block of
+// grid, gap and plan (28 columns) centred from column 26, the plan in columns 68 to 95.
+TEST_F(WineTest, TheDaysPlanBesideTheGridInAWideWindow) {
+  files.Write("tasks.ini",
+              "Letters|127|0|0|n|n|n\r\nPractice|127|5|5|n|y|n\r\nLong walk|127|5|9|y|n|n\r\n");
+  Terminal wide(120, 30);
+  wide.Start({DUTYBELL_WINE, DUTYBELL_WINDOWS_BINARY, "tasks.ini"}, kWine, files.Path(""));
+  ASSERT_TRUE(wide.WaitForText("Hit a key to continue.", 20000)) << wide.ScreenText();
+  // The plan's row (from 1), from its column on; the grid's rows before it hold ASCII only.
+  auto planRow = [&](int row) { return Trim(wide.Row(2 + row).substr(67)); };
+  const std::string mark = "\xe2\x96\xba";
+  wide.Type("x");
+  // Wine's console passes a frame on in pieces: the plan's last task is the last to come.
+  ASSERT_TRUE(wide.WaitFor([&] { return planRow(5) == "  Long walk         00:00:00"; }, 20000))
+      << wide.ScreenText();
+  EXPECT_EQ(planRow(3).rfind(mark + " Letters", 0), 0u) << planRow(3);
+  EXPECT_EQ(planRow(1), "Today's plan:");
+  EXPECT_EQ(Trim(wide.Row(3).substr(25, 40)), "          The current task is:");
+  EXPECT_EQ(planRow(4), "  Practice          00:00:00");
+  EXPECT_EQ(wide.Foreground(68, 3), kYellow);
+  EXPECT_EQ(wide.Foreground(68, 5), kWhite);
+  wide.Type(" ");  // Letters acknowledged
+  ASSERT_TRUE(wide.WaitFor(
+      [&] {
+        return planRow(3) == "  Letters      done 00:00:00" &&
+               planRow(4).rfind(mark + " Practice", 0) == 0;
+      },
+      20000))
+      << wide.ScreenText();
+  EXPECT_EQ(wide.Foreground(70, 5), kDarkGrey);
+  wide.Type("\x1b");
+  ASSERT_TRUE(wide.WaitFor(
+      [&] { return Trim(wide.Row(26).substr(25)) == "Hit a key to continue."; }, 20000))
+      << wide.ScreenText();
+  wide.Type("k");
+  EXPECT_EQ(wide.Finish(20000), 0);
+}
+
 }  // namespace
 }  // namespace dutybell

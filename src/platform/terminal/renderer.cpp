@@ -67,7 +67,7 @@ bool RowIsBlank(const uint8_t* cells, int row) {
 
 }  // namespace
 
-void Renderer::Render(const uint8_t* cells, std::string* out) {
+void Renderer::Render(const uint8_t* cells, std::string* out, const SidePanel& panel) {
   if (windowCols_ < kCols || windowRows_ < kRows - 1) {
     if (!valid_ || !tooSmall_) {
       out->append(
@@ -91,11 +91,15 @@ void Renderer::Render(const uint8_t* cells, std::string* out) {
   // while it is blank (the timer screen never writes there), otherwise the top one.
   const int shownRows = windowRows_ < kRows ? kRows - 1 : kRows;
   const int firstRow = shownRows == kRows || RowIsBlank(cells, kRows - 1) ? 0 : 1;
-  if (tooSmall_ || firstRow != firstRow_) valid_ = false;
+  const int panelCols = panel.ShownCols(windowCols_);
+  if (tooSmall_ || firstRow != firstRow_ || panelCols != panelCols_) valid_ = false;
   tooSmall_ = false;
   firstRow_ = firstRow;
+  panelCols_ = panelCols;
+  const int blockCols = panelCols > 0 ? kCols + SidePanel::kGap + panelCols : kCols;
   const int top = (windowRows_ - shownRows) / 2 + 1 - firstRow;
-  const int left = (windowCols_ - kCols) / 2 + 1;
+  const int left = (windowCols_ - blockCols) / 2 + 1;
+  const int panelLeft = left + kCols + SidePanel::kGap;
   if (!valid_) {
     out->append(
         "\x1b[0m"    // SGR 0: default colours, no blink
@@ -104,23 +108,32 @@ void Renderer::Render(const uint8_t* cells, std::string* out) {
   int cursorRow = -1;
   int cursorCol = -1;
   int attribute = -1;
+  // Sends one cell where it differs from what the terminal shows, and notes it as shown.
+  auto put = [&](int row, int col, const uint8_t* cell, uint8_t* shown) {
+    if (valid_ && cell[0] == shown[0] && cell[1] == shown[1]) return;
+    if (cursorRow != row || cursorCol != col) AppendMove(row, col, out);
+    if (cell[1] != attribute) {
+      attribute = cell[1];
+      AppendAttribute(static_cast<uint8_t>(attribute), noColor_, true, out);
+    }
+    AppendGlyph(cell[0], utf8_, out);
+    shown[0] = cell[0];
+    shown[1] = cell[1];
+    cursorRow = row;
+    // Past the last column the terminal may wrap: the next cell moves anew.
+    cursorCol = col < windowCols_ ? col + 1 : -1;
+  };
   for (int r = firstRow; r < firstRow + shownRows; ++r) {
     for (int c = 0; c < kCols; ++c) {
       const int at = (r * kCols + c) * 2;
-      if (valid_ && cells[at] == shown_[at] && cells[at + 1] == shown_[at + 1]) continue;
-      if (cursorRow != r || cursorCol != c) AppendMove(top + r, left + c, out);
-      if (cells[at + 1] != attribute) {
-        attribute = cells[at + 1];
-        AppendAttribute(static_cast<uint8_t>(attribute), noColor_, true, out);
-      }
-      AppendGlyph(cells[at], utf8_, out);
-      cursorRow = r;
-      cursorCol = c + 1;  // past the last column the terminal may wrap: the next cell moves anew
-      if (cursorCol == kCols) cursorRow = -1;
+      put(top + r, left + c, cells + at, shown_ + at);
+    }
+    for (int c = 0; c < panelCols; ++c) {
+      put(top + r, panelLeft + c, panel.CellShown(r, c, panelCols),
+          panelShown_ + (r * SidePanel::kMaxCols + c) * 2);
     }
   }
   if (attribute != -1) out->append("\x1b[0m");  // SGR 0: default colours, no blink
-  std::memcpy(shown_, cells, sizeof shown_);
   valid_ = true;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/side_panel.h"
+
 namespace dutybell {
 namespace {
 
@@ -87,6 +89,102 @@ TEST_F(RendererTest, TwentyFourRowsLeaveOutABlankBottomRowElseTheTop) {
   out.clear();
   renderer.Render(cells, &out);
   EXPECT_EQ(out, "\x1b[0m\x1b[H\x1b[2JPlease enlarge the window to 40 x 24.");
+}
+
+// A panel `width` cells wide: "Plan" in yellow on row 1, and on row 3 a head of letters cut
+// first and a tail of 10 cells that stays whole.
+SidePanel TestPanel(int width) {
+  SidePanel panel;
+  panel.width = static_cast<uint8_t>(width);
+  for (auto& row : panel.rows) {
+    for (int c = 0; c < width; ++c) {
+      row.cells[c * 2] = ' ';
+      row.cells[c * 2 + 1] = 7;
+    }
+  }
+  for (int c = 0; c < 4; ++c) {
+    panel.rows[0].cells[c * 2] = static_cast<uint8_t>("Plan"[c]);
+    panel.rows[0].cells[c * 2 + 1] = 14;
+  }
+  for (int c = 0; c < width; ++c) {
+    panel.rows[2].cells[c * 2] = static_cast<uint8_t>(c < width - 10 ? 'a' + c % 26 : '0' + c % 10);
+  }
+  panel.rows[2].keep = 10;
+  return panel;
+}
+
+TEST_F(RendererTest, TheSidePanelStandsBesideTheGridWhereTheWindowHasRoom) {
+  Put(1, 1, 'G', 7);
+  struct Case {
+    int cols, rows, width;
+    int gridColumn;   // where the grid's first column stands
+    int panelColumn;  // 0: no panel
+    int panelTop;
+    std::string row3;  // the panel's third row as shown
+  } cases[] = {
+      {80, 25, 30, 21, 0, 0, ""},  // 80 columns: the grid alone, as it always was
+      {80, 30, 30, 21, 0, 0, ""},
+      {81, 25, 30, 5, 47, 1, "abcdefghijklmnopqrst0123456789"},
+      {120, 30, 30, 25, 67, 3, "abcdefghijklmnopqrst0123456789"},
+      // Less room than the panel's width: the head is cut, the tail stays whole.
+      {100, 25, 60, 1, 43, 1, "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuv0123456789"},
+      {66, 25, 24, 14, 0, 0, ""},  // room for 24, but not wider than 80 columns
+  };
+  for (const Case& c : cases) {
+    const SidePanel panel = TestPanel(c.width);
+    Renderer renderer;
+    renderer.SetWindowSize(c.cols, c.rows);
+    std::string out;
+    renderer.Render(cells, &out, panel);
+    const std::string at = std::to_string(c.cols) + " x " + std::to_string(c.rows);
+    const int top = (c.rows - 25) / 2 + 1;
+    EXPECT_NE(out.find("\x1b[" + std::to_string(top) + ";" + std::to_string(c.gridColumn) +
+                       "H\x1b[0;37;40mG"),
+              std::string::npos)
+        << at;
+    if (c.panelColumn == 0) {
+      EXPECT_EQ(out.find("Plan"), std::string::npos) << at;
+      continue;
+    }
+    EXPECT_NE(out.find("\x1b[" + std::to_string(c.panelTop) + ";" + std::to_string(c.panelColumn) +
+                       "H\x1b[0;93;40mPlan"),
+              std::string::npos)
+        << at;
+    EXPECT_NE(out.find("\x1b[" + std::to_string(c.panelTop + 2) + ";" +
+                       std::to_string(c.panelColumn) + "H\x1b[0;37;40m" + c.row3),
+              std::string::npos)
+        << at;
+  }
+}
+
+TEST_F(RendererTest, ThePanelSendsOnlyItsChangesAndAResizeSwitchesTheLayoutAtOnce) {
+  SidePanel panel = TestPanel(30);
+  Renderer renderer;
+  renderer.SetWindowSize(120, 30);
+  std::string out;
+  renderer.Render(cells, &out, panel);
+  out.clear();
+  renderer.Render(cells, &out, panel);
+  EXPECT_EQ(out, "");
+  panel.rows[2].cells[29 * 2] = 'X';
+  renderer.Render(cells, &out, panel);
+  EXPECT_EQ(out, "\x1b[5;96H\x1b[0;37;40mX\x1b[0m");
+  out.clear();
+  renderer.SetWindowSize(80, 25);
+  renderer.Render(cells, &out, panel);
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u);  // repainted, the grid alone
+  EXPECT_EQ(out.find('X'), std::string::npos);
+  EXPECT_NE(out.find("\x1b[1;21H"), std::string::npos);
+  out.clear();
+  renderer.SetWindowSize(120, 30);
+  renderer.Render(cells, &out, panel);
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u);
+  EXPECT_NE(out.find("\x1b[5;67H\x1b[0;37;40mabcdefghijklmnopqrst012345678X"), std::string::npos);
+  out.clear();
+  panel.width = 0;  // nothing to show: the grid alone, centred
+  renderer.Render(cells, &out, panel);
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u);
+  EXPECT_NE(out.find("\x1b[3;41H"), std::string::npos);
 }
 
 }  // namespace

@@ -43,7 +43,9 @@ class TerminalScreen : public Presenter {
   void ClearStreamToEndOfRow() override;
   void EnterGrid() override;
   void LeaveGrid() override;
-  void ShowCells(const uint8_t* cells) override { renderer_.Render(cells, &out_); }
+  void ShowCells(const uint8_t* cells, const SidePanel& panel) override {
+    renderer_.Render(cells, &out_, panel);
+  }
   void SetCursorVisible(bool visible) override;
   void SetTitle(std::string_view title) override;
   std::size_t Backlog() const override { return out_.size(); }

@@ -211,7 +211,7 @@ void WindowsConsole::Resized() { valid_ = false; }
 
 void WindowsConsole::SetBlinkPhase(bool shown) { blinkShown_ = shown; }
 
-void WindowsConsole::ShowCells(const uint8_t* cells) {
+void WindowsConsole::ShowCells(const uint8_t* cells, const SidePanel& panel) {
   if (!onGrid_) return;
   const HANDLE target = grid_ != INVALID_HANDLE_VALUE ? grid_ : console_;
   // The window is asked for only when it may have changed: each call is a trip to the console.
@@ -248,12 +248,15 @@ void WindowsConsole::ShowCells(const uint8_t* cells) {
   // never writes there), otherwise the top one.
   const int shownRows = windowRows < kRows ? kRows - 1 : kRows;
   const int firstRow = shownRows == kRows || RowIsBlank(cells, kRows - 1) ? 0 : 1;
-  if (tooSmall_ || firstRow != firstRow_) valid_ = false;
+  const int panelCols = panel.ShownCols(windowCols);
+  if (tooSmall_ || firstRow != firstRow_ || panelCols != panelCols_) valid_ = false;
   if (!valid_) ClearGrid();
   tooSmall_ = false;
   firstRow_ = firstRow;
+  panelCols_ = panelCols;
+  const int blockCols = panelCols > 0 ? kCols + SidePanel::kGap + panelCols : kCols;
   const int top = window.Top + (windowRows - shownRows) / 2 - firstRow;
-  const int left = window.Left + (windowCols - kCols) / 2;
+  const int left = window.Left + (windowCols - blockCols) / 2;
   // Each run of changed rows in one call.
   CHAR_INFO run[kRows * kCols];
   int runStart = -1;
@@ -278,6 +281,29 @@ void WindowsConsole::ShowCells(const uint8_t* cells) {
                        static_cast<SHORT>(left + kCols - 1), static_cast<SHORT>(top + r - 1)};
     WriteConsoleOutputW(target, run, {kCols, static_cast<SHORT>(r - runStart)}, {0, 0}, &rect);
     runStart = -1;
+  }
+  // The side panel beside the grid, a changed row at a time.
+  const int panelLeft = left + kCols + SidePanel::kGap;
+  for (int r = firstRow; panelCols > 0 && r < firstRow + shownRows; ++r) {
+    uint8_t* shown = panelShown_ + r * SidePanel::kMaxCols * 2;
+    bool changed = !valid_;
+    bool blinks = false;
+    CHAR_INFO line[SidePanel::kMaxCols];
+    for (int c = 0; c < panelCols; ++c) {
+      const uint8_t* cell = panel.CellShown(r, c, panelCols);
+      changed = changed || cell[0] != shown[2 * c] || cell[1] != shown[2 * c + 1];
+      blinks = blinks || (cell[1] & 0x80) != 0;
+      shown[2 * c] = cell[0];
+      shown[2 * c + 1] = cell[1];
+      const bool hidden = (cell[1] & 0x80) && !blinkShown_;
+      line[c].Char.UnicodeChar = hidden ? L' ' : Glyph(cell[0]);
+      line[c].Attributes = ConsoleAttribute(cell[1], true);
+    }
+    blinking_ = blinking_ || blinks;
+    if (!changed && !(blinks && blinkShown_ != shownPhase_)) continue;
+    SMALL_RECT rect = {static_cast<SHORT>(panelLeft), static_cast<SHORT>(top + r),
+                       static_cast<SHORT>(panelLeft + panelCols - 1), static_cast<SHORT>(top + r)};
+    WriteConsoleOutputW(target, line, {static_cast<SHORT>(panelCols), 1}, {0, 0}, &rect);
   }
   std::memcpy(shown_, cells, sizeof shown_);
   shownPhase_ = blinkShown_;

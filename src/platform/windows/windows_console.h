@@ -29,7 +29,7 @@ class WindowsConsole : public Presenter {
   void ClearStreamToEndOfRow() override;
   void EnterGrid() override;
   void LeaveGrid() override;
-  void ShowCells(const uint8_t* cells) override;
+  void ShowCells(const uint8_t* cells, const SidePanel& panel) override;
   void SetCursorVisible(bool visible) override;
   void SetTitle(std::string_view title) override;
   std::size_t Backlog() const override { return wide_.size() + bytes_.size(); }
@@ -82,6 +82,8 @@ class WindowsConsole : public Presenter {
   int firstRow_ = 0;
   SMALL_RECT window_ = {};  // the window on the grid's buffer, as last asked
   uint8_t shown_[40 * 25 * 2] = {};
+  int panelCols_ = 0;  // the side panel's width as shown, 0 while it is not
+  uint8_t panelShown_[SidePanel::kRows * SidePanel::kMaxCols * 2] = {};
   bool shownPhase_ = true;
 };
 

@@ -1,0 +1,132 @@
+#include "screen/day_plan.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "screen/timer_screen.h"
+#include "tasks/task_table.h"
+#include "text/text_utils.h"
+
+namespace dutybell {
+namespace {
+
+constexpr std::string_view kTitle = "Today's plan:";
+constexpr uint8_t kCurrentMark = 16;  // a right-pointing triangle
+constexpr int kStateCols = 7;         // "skipped", the longest state
+constexpr int kNameColumn = 2;        // after the mark and a blank
+// The first two rows hold the title and a blank; the grid's last row stays blank, as the timer
+// screen leaves it, so that a 24-row window shows every task.
+constexpr int kFirstTaskRow = 2;
+constexpr int kLastRow = SidePanel::kRows - 2;
+
+// The grid's colours: the titles' yellow, the current task's white, the light grey of the rest,
+// the comments' dark grey for what is over, and the extension notes' light cyan for a pause.
+constexpr uint8_t kTitleColour = 14;
+constexpr uint8_t kCurrentColour = 15;
+constexpr uint8_t kOpenColour = 7;
+constexpr uint8_t kOverColour = 8;
+constexpr uint8_t kPausedColour = 11;
+
+// Writes into one row of the panel, which it blanks first.
+class RowWriter {
+ public:
+  RowWriter(SidePanel::Row* row, int width) : row_(row), width_(width) {
+    for (int c = 0; c < width; ++c) Put(c, ' ', kOpenColour);
+  }
+  void Put(int column, uint8_t character, uint8_t attribute) {
+    if (column < 0 || column >= width_) return;
+    row_->cells[column * 2] = character;
+    row_->cells[column * 2 + 1] = attribute;
+  }
+  void Text(int column, std::string_view text, uint8_t attribute) {
+    for (char c : text) Put(column++, static_cast<uint8_t>(c), attribute);
+  }
+
+ private:
+  SidePanel::Row* row_;
+  int width_;
+};
+
+std::string_view StateText(uint8_t slot) {
+  const TaskRecord& task = TaskTable[slot];
+  if (task.Done) return task.Skipped ? "skipped" : "done";
+  return task.Paused ? "paused" : "";
+}
+
+// Which tasks the rows show: all of them when they fit; otherwise a stretch that holds the
+// current one, with a row above and below that counts the tasks left out.
+struct Stretch {
+  int first;
+  int count;
+};
+
+Stretch TasksShown() {
+  const int room = kLastRow - kFirstTaskRow + 1;
+  if (TaskCount <= room) return {0, TaskCount};
+  const int count = room - 1;  // the last row counts the tasks after the stretch
+  const int first = std::clamp(CurrentTask - count / 2, 0, TaskCount - count);
+  return {first, count};
+}
+
+void WriteMore(SidePanel::Row* row, int width, int tasks) {
+  RowWriter writer(row, width);
+  String255 text("  ... ");
+  text.Append(IntToStr(tasks));
+  text.Append(" more");
+  writer.Text(0, text, kOverColour);
+}
+
+}  // namespace
+
+void FillDayPlan(SidePanel* panel) {
+  const int tasks = std::min<int>(TaskCount, kTaskSlots);
+  panel->width = 0;
+  if (tasks == 0) return;
+  int nameCols = 0;
+  int timeCols = 0;
+  for (int slot = 0; slot < tasks; ++slot) {
+    nameCols = std::max(nameCols, static_cast<int>(TaskTable[slot].Name.Length()));
+    timeCols = std::max(timeCols,
+                        static_cast<int>(FormatDuration(TaskTable[slot].SecondsWorked).Length()));
+  }
+  // mark, blank, name, blank, state, blank, time
+  const int keep = 1 + kStateCols + 1 + timeCols;
+  const int width = std::max(static_cast<int>(kTitle.size()), kNameColumn + nameCols + keep);
+  panel->width = static_cast<uint8_t>(width);
+  RowWriter(&panel->rows[0], width).Text(0, kTitle, kTitleColour);
+  panel->rows[0].keep = 0;
+  for (int r = 1; r < SidePanel::kRows; ++r) {
+    panel->rows[r].keep = 0;
+    RowWriter(&panel->rows[r], width);
+  }
+  const Stretch stretch = TasksShown();
+  if (stretch.first > 0) WriteMore(&panel->rows[kFirstTaskRow - 1], width, stretch.first);
+  const int after = tasks - stretch.first - stretch.count;
+  if (after > 0) WriteMore(&panel->rows[kLastRow], width, after);
+  for (int i = 0; i < stretch.count; ++i) {
+    const uint8_t slot = static_cast<uint8_t>(stretch.first + i);
+    const TaskRecord& task = TaskTable[slot];
+    SidePanel::Row* row = &panel->rows[kFirstTaskRow + i];
+    row->keep = static_cast<uint8_t>(keep);
+    RowWriter writer(row, width);
+    const bool current = slot == CurrentTask && !task.Done;
+    const uint8_t colour = current ? kCurrentColour : task.Done ? kOverColour : kOpenColour;
+    if (current) writer.Put(0, kCurrentMark, colour);
+    writer.Text(kNameColumn, task.Name, colour);
+    const std::string_view state = StateText(slot);
+    const int stateEnd = width - timeCols - 1;
+    writer.Text(stateEnd - static_cast<int>(state.size()), state,
+                task.Paused && !task.Done ? kPausedColour : colour);
+    const ShortString<16> worked = FormatDuration(task.SecondsWorked);
+    writer.Text(width - static_cast<int>(worked.Length()), worked, colour);
+  }
+}
+
+void DrawDayPlan() {
+  SidePanel panel;
+  FillDayPlan(&panel);
+  Host().ShowSidePanel(panel);
+}
+
+}  // namespace dutybell
