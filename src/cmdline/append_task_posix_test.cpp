@@ -12,18 +12,7 @@
 namespace dutybell {
 namespace {
 
-class PosixAppendTest : public ScriptedTest {
- protected:
-  /// Runs the dialogue on a task file of `before` with the typed keys; gives the exit code.
-  int Append(std::string_view before, std::string_view typed) {
-    platform.AddKeys(1, typed);
-    path = files.Write("tasks.ini", before);
-    platform.commandLine = "/a " + path;
-    return RunScripted(platform);
-  }
-  std::string File() const { return TempDir::Read(path); }
-  std::string path;
-};
+class PosixAppendTest : public DialogueTest {};
 
 const char kKeep[] = "Keep|1|1|1|n|n|n\r\n\x1a";
 

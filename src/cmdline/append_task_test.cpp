@@ -28,18 +28,7 @@ const char kDaysTable[] =
     "-M-W-F- ...  42\r\n"
     "--T-T-- ...  20\r\n";
 
-class AppendTaskTest : public ScriptedTest {
- protected:
-  /// Runs the dialogue on a task file of `before` with the typed keys; gives the exit code.
-  int Append(std::string_view before, std::string_view typed) {
-    platform.AddKeys(1, typed);
-    path = files.Write("tasks.ini", before);
-    platform.commandLine = "/a " + path;
-    return RunScripted(platform);
-  }
-  std::string File() const { return TempDir::Read(path); }
-  std::string path;
-};
+class AppendTaskTest : public DialogueTest {};
 
 TEST_F(AppendTaskTest, PracticeByteForByte) {
   EXPECT_EQ(Append("Old|1|1|1|n|n|n\r\n", "Practice\r62\r30\rynyy45\rScales first\r"), 2);

@@ -11,17 +11,6 @@ namespace {
 
 class DayRunTest : public ScriptedTest {
  protected:
-  std::vector<std::string> Lines(Stream stream) const {
-    std::vector<std::string> rows;
-    const std::string& out = platform.streamed[static_cast<int>(stream)];
-    for (std::size_t at = 0; at < out.size();) {
-      const std::size_t end = out.find("\r\n", at);
-      rows.push_back(out.substr(at, end - at));
-      if (end == std::string::npos) break;
-      at = end + 2;
-    }
-    return rows;
-  }
   std::string JournalOn() {
     std::string path = files.Path("journal.tsv");
     platform.environment["DUTYBELL_JOURNAL"] = path;

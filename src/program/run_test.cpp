@@ -29,17 +29,7 @@ class RunTest : public ScriptedTest {
     };
   }
   /// The lines written to the output stream: the final report.
-  std::vector<std::string> ReportRows() const {
-    std::vector<std::string> rows;
-    const std::string& out = platform.streamed[static_cast<int>(Stream::kOutput)];
-    for (std::size_t at = 0; at < out.size();) {
-      const std::size_t end = out.find("\r\n", at);
-      rows.push_back(out.substr(at, end - at));
-      if (end == std::string::npos) break;
-      at = end + 2;
-    }
-    return rows;
-  }
+  std::vector<std::string> ReportRows() const { return Lines(Stream::kOutput); }
   ScriptedPlatform::Snapshot snapshot;
 
  private:
