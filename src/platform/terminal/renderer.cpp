@@ -1,9 +1,7 @@
 #include "platform/terminal/renderer.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "platform/cp437.h"
+#include "platform/grid_placement.h"
 
 namespace dutybell {
 namespace {
@@ -55,51 +53,31 @@ void Renderer::SetWindowSize(int cols, int rows) {
   windowRows_ = rows;
 }
 
-namespace {
-
-bool RowIsBlank(const uint8_t* cells, int row) {
-  for (int c = 0; c < Renderer::kCols; ++c) {
-    const uint8_t ch = cells[(row * Renderer::kCols + c) * 2];
-    if (ch != 0 && ch != ' ') return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 void Renderer::Render(const uint8_t* cells, std::string* out, const SidePanel& panel) {
-  if (windowCols_ < kCols || windowRows_ < kRows - 1) {
+  const GridPlacement place = PlaceGrid(windowCols_, windowRows_, cells, panel);
+  if (place.tooSmall) {
     if (!valid_ || !tooSmall_) {
       out->append(
           "\x1b[0m"    // SGR 0: default colours, no blink
           "\x1b[H"     // CUP: the cursor home
           "\x1b[2J");  // ED 2: erase the whole screen
-      // The longest of these that fits the window.
-      for (const char* note : {"Please enlarge the window to 40 x 24.", "Enlarge to 40 x 24.",
-                               "40 x 24", "40x24", "+"}) {
-        if (static_cast<int>(std::strlen(note)) <= windowCols_ || note[1] == '\0') {
-          out->append(note, std::min(std::strlen(note), static_cast<std::size_t>(windowCols_)));
-          break;
-        }
-      }
+      out->append(place.note);
     }
     tooSmall_ = true;
     valid_ = true;
     return;  // the timer keeps counting; the grid is shown again once there is room
   }
-  // A window of 24 rows, the default of most terminals, shows 24 of the 25: the bottom one
-  // while it is blank (the timer screen never writes there), otherwise the top one.
-  const int shownRows = windowRows_ < kRows ? kRows - 1 : kRows;
-  const int firstRow = shownRows == kRows || RowIsBlank(cells, kRows - 1) ? 0 : 1;
-  const int panelCols = panel.ShownCols(windowCols_);
+  const int shownRows = place.shownRows;
+  const int firstRow = place.firstRow;
+  const int panelCols = place.panelCols;
   if (tooSmall_ || firstRow != firstRow_ || panelCols != panelCols_) valid_ = false;
   tooSmall_ = false;
   firstRow_ = firstRow;
   panelCols_ = panelCols;
-  const int blockCols = panelCols > 0 ? kCols + SidePanel::kGap + panelCols : kCols;
-  const int top = (windowRows_ - shownRows) / 2 + 1 - firstRow;
-  const int left = (windowCols_ - blockCols) / 2 + 1;
-  const int panelLeft = left + kCols + SidePanel::kGap;
+  // The terminal counts rows and columns from 1.
+  const int top = place.top + 1;
+  const int left = place.left + 1;
+  const int panelLeft = place.panelLeft + 1;
   if (!valid_) {
     out->append(
         "\x1b[0m"    // SGR 0: default colours, no blink

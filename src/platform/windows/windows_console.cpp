@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/grid_placement.h"
 #include "platform/windows/windows_text.h"
 
 namespace dutybell {
@@ -18,14 +19,6 @@ bool IsConsole(HANDLE handle) {
 }
 
 wchar_t Glyph(uint8_t byte) { return static_cast<wchar_t>(Cp437ToUnicode(byte)); }
-
-bool RowIsBlank(const uint8_t* cells, int row) {
-  for (int c = 0; c < kCols; ++c) {
-    const uint8_t ch = cells[(row * kCols + c) * 2];
-    if (ch != 0 && ch != ' ') return false;
-  }
-  return true;
-}
 
 bool RowBlinks(const uint8_t* cells, int row) {
   for (int c = 0; c < kCols; ++c) {
@@ -225,38 +218,29 @@ void WindowsConsole::ShowCells(const uint8_t* cells, const SidePanel& panel) {
   const int windowRows = window.Bottom - window.Top + 1;
   blinking_ = false;
   for (int r = 0; r < kRows; ++r) blinking_ = blinking_ || RowBlinks(cells, r);
-  if (windowCols < kCols || windowRows < kRows - 1) {
+  const GridPlacement place = PlaceGrid(windowCols, windowRows, cells, panel);
+  if (place.tooSmall) {
     if (!valid_ || !tooSmall_) {
       ClearGrid();
-      // The longest of these that fits the window.
-      for (const wchar_t* note : {L"Please enlarge the window to 40 x 24.", L"Enlarge to 40 x 24.",
-                                  L"40 x 24", L"40x24", L"+"}) {
-        const int length = static_cast<int>(std::wcslen(note));
-        if (length <= windowCols || length == 1) {
-          DWORD ignored;
-          WriteConsoleOutputCharacterW(target, note, static_cast<DWORD>(length),
-                                       {window.Left, window.Top}, &ignored);
-          break;
-        }
-      }
+      const std::wstring note(place.note.begin(), place.note.end());  // ASCII
+      DWORD ignored;
+      WriteConsoleOutputCharacterW(target, note.c_str(), static_cast<DWORD>(note.size()),
+                                   {window.Left, window.Top}, &ignored);
     }
     tooSmall_ = true;
     valid_ = true;
     return;  // the timer keeps counting; the grid is shown again once there is room
   }
-  // A window of 24 rows shows 24 of the 25: the bottom one while it is blank (the timer screen
-  // never writes there), otherwise the top one.
-  const int shownRows = windowRows < kRows ? kRows - 1 : kRows;
-  const int firstRow = shownRows == kRows || RowIsBlank(cells, kRows - 1) ? 0 : 1;
-  const int panelCols = panel.ShownCols(windowCols);
+  const int shownRows = place.shownRows;
+  const int firstRow = place.firstRow;
+  const int panelCols = place.panelCols;
   if (tooSmall_ || firstRow != firstRow_ || panelCols != panelCols_) valid_ = false;
   if (!valid_) ClearGrid();
   tooSmall_ = false;
   firstRow_ = firstRow;
   panelCols_ = panelCols;
-  const int blockCols = panelCols > 0 ? kCols + SidePanel::kGap + panelCols : kCols;
-  const int top = window.Top + (windowRows - shownRows) / 2 - firstRow;
-  const int left = window.Left + (windowCols - blockCols) / 2;
+  const int top = window.Top + place.top;
+  const int left = window.Left + place.left;
   // Each run of changed rows in one call.
   CHAR_INFO run[kRows * kCols];
   int runStart = -1;
@@ -283,7 +267,7 @@ void WindowsConsole::ShowCells(const uint8_t* cells, const SidePanel& panel) {
     runStart = -1;
   }
   // The side panel beside the grid, a changed row at a time.
-  const int panelLeft = left + kCols + SidePanel::kGap;
+  const int panelLeft = window.Left + place.panelLeft;
   for (int r = firstRow; panelCols > 0 && r < firstRow + shownRows; ++r) {
     uint8_t* shown = panelShown_ + r * SidePanel::kMaxCols * 2;
     bool changed = !valid_;
