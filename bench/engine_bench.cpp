@@ -90,23 +90,38 @@ void BM_PassWithTick(benchmark::State& state) {
 }
 BENCHMARK(BM_PassWithTick);
 
+/// The texts of a generated file: plain ASCII, a UTF-8 file's names in Polish and Japanese, a
+/// DOS file's in code page 437.
+struct Sample {
+  const char* label;
+  const char* name;
+  const char* comment;
+};
+constexpr Sample kSamples[] = {
+    {"ascii", "Task number ", "Read the notes first"},
+    {"utf8", "Zadanie \u2013 \u4f1a\u8b70 \u017b\u00f3\u0142w ",
+     "Przeczytaj notatki \u2013 \u8cc7\u6599\u3092\u8aad\u3080 \U0001F514"},
+    {"cp437", "Aufgabe f\x81r J\x81rgen \xb3 ", "Caf\x82 \x84rger \xb3 Notizen lesen"},
+};
+
 /// A generated task file of `lines` lines: one comment line in ten, tasks due on one day each.
-std::string GeneratedFile(int lines) {
+std::string GeneratedFile(int lines, const Sample& sample) {
   static TempDir dir;
-  std::string path = dir.Path("generated-" + std::to_string(lines) + ".ini");
+  const std::string file = std::string("generated-") + sample.label + "-" + std::to_string(lines);
+  std::string path = dir.Path(file + ".ini");
   if (!TempDir::Read(path).empty()) return path;
   {
     std::string bytes;
-    bytes.reserve(60u * static_cast<std::size_t>(lines));
+    bytes.reserve(90u * static_cast<std::size_t>(lines));
     for (int i = 0; i < lines; ++i) {
       if (i % 10 == 0) {
         bytes += "# a comment line\r\n";
       } else {
-        bytes += "Task number " + std::to_string(i) + "|" + std::to_string(1 << (i % 7)) +
-                 "|25|40|y|n|y|Read the notes first\r\n";
+        bytes += sample.name + std::to_string(i) + "|" + std::to_string(1 << (i % 7)) +
+                 "|25|40|y|n|y|" + sample.comment + "\r\n";
       }
     }
-    dir.Write("generated-" + std::to_string(lines) + ".ini", bytes);
+    dir.Write(file + ".ini", bytes);
   }
   return path;
 }
@@ -114,7 +129,8 @@ std::string GeneratedFile(int lines) {
 void BM_LoadTaskFile(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
   const bool checkOnly = state.range(1) != 0;
-  const std::string path = GeneratedFile(lines);
+  const Sample& sample = kSamples[state.range(2)];
+  const std::string path = GeneratedFile(lines, sample);
   for (auto _ : state) {
     BenchPlatform platform;
     platform.commandLine = path + (checkOnly ? " /c" : "");
@@ -128,13 +144,10 @@ void BM_LoadTaskFile(benchmark::State& state) {
     benchmark::DoNotOptimize(TaskCount);
   }
   state.SetItemsProcessed(state.iterations() * lines);  // items: lines read
-  state.SetLabel(checkOnly ? "check-only" : "normal");
+  state.SetLabel(std::string(checkOnly ? "check-only " : "normal ") + sample.label);
 }
 BENCHMARK(BM_LoadTaskFile)
-    ->Args({100000, 0})
-    ->Args({1000000, 0})
-    ->Args({100000, 1})
-    ->Args({1000000, 1})
+    ->ArgsProduct({{100000, 1000000}, {0, 1}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -70,13 +70,12 @@ TextEncoding EncodingOf(const std::string& bytes) {
   return encoding;
 }
 
-/// The file's lines as the loader reads them: a UTF-8 file as its characters' cells.
+/// The file's lines as the loader reads them: as UTF-8 text, whatever the file's encoding.
 std::vector<std::string> ReadLines(const std::string& path) {
   std::string error;
   auto source = OpenPortFileForReading(path, &error);
-  Utf8AsCp437 decoded(source.get());
-  const bool utf8 = EncodingOf(TempDir::Read(path)) == TextEncoding::kUtf8;
-  LineReader reader(utf8 ? static_cast<ByteSource*>(&decoded) : source.get());
+  DecodedText decoded(source.get(), EncodingOf(TempDir::Read(path)));
+  LineReader reader(&decoded);
   std::vector<std::string> lines;
   String255 line;
   while (reader.ReadLine(&line) == LineReader::Result::kLine) lines.push_back(line.ToString());

@@ -1,5 +1,5 @@
 // The key decoder on any byte stream, from a terminal or a pipe: the keys do not depend on how
-// the bytes were split up.
+// the bytes were split up, and each is a character.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -14,6 +14,13 @@ std::vector<int> Drain(KeyDecoder& decoder) {
   std::vector<int> keys;
   while (decoder.Pending()) keys.push_back(decoder.Next());
   return keys;
+}
+
+/// Every key is a character (or 0): never a surrogate, nothing past the last code point.
+void CheckCharacters(const std::vector<int>& keys) {
+  for (int k : keys) {
+    if (k < 0 || k > 0x10FFFF || (k >= 0xD800 && k <= 0xDFFF)) std::abort();
+  }
 }
 
 }  // namespace
@@ -38,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int k : Drain(pieces)) got.push_back(k);
   if (got != expected) std::abort();
   if (expected.size() > n + 1) std::abort();
+  CheckCharacters(expected);
 
   // Piped, likewise: and no byte gives more than one key.
   KeyDecoder pipedWhole;
@@ -54,5 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int k : Drain(pipedPieces)) got.push_back(k);
   if (got != expected) std::abort();
   if (expected.size() > n) std::abort();
+  CheckCharacters(expected);
   return 0;
 }

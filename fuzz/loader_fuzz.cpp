@@ -6,6 +6,8 @@
 #include "cmdline/command_line.h"
 #include "console/console.h"
 #include "fuzz/fuzz_platform.h"
+#include "platform/text_screen.h"
+#include "platform/unicode.h"
 #include "program/program.h"
 #include "taskfile/task_file.h"
 #include "tasks/task_table.h"
@@ -29,6 +31,22 @@ void CheckTable() {
     Check(t.Name.Length() <= 38);
   }
   if (!AllTasksDone()) Check(CurrentTask < TaskCount && !TaskTable[CurrentTask].Done);
+}
+
+/// The grid stays straight whatever the file holds: a wide character's right half always
+/// follows it, never starts a row, and the name's row is never wider than the grid.
+void CheckGrid(const TextScreen& screen) {
+  for (int r = 1; r <= screen.Rows(); ++r) {
+    for (int c = 1; c <= screen.Cols(); ++c) {
+      const char32_t ch = screen.CharAt(c, r);
+      const bool tail = ch == kWideTail;
+      const bool head = !tail && CharWidth(ch) == 2;
+      if (tail)
+        Check(c > 1 && screen.CharAt(c - 1, r) != kWideTail &&
+              CharWidth(screen.CharAt(c - 1, r)) == 2);
+      if (head) Check(c < screen.Cols() && screen.CharAt(c + 1, r) == kWideTail);
+    }
+  }
 }
 
 }  // namespace
@@ -68,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     MainLoopPass();
     CheckTable();
+    CheckGrid(platform.screen);
   }
   return 0;
 }

@@ -1,10 +1,12 @@
-// GetField, StrToInt, IntToStr and WrapText on any short text.
+// GetField, StrToInt, IntToStr, ShortString's cut, the width rules and WrapText on any short
+// text.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
+#include "platform/unicode.h"
 #include "taskfile/task_file.h"
 #include "text/text_utils.h"
 
@@ -39,6 +41,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   if (text.size() > 255) text = text.substr(0, 255);
 
+  // A short string keeps a start of the text, at most its maximum, and of UTF-8 text whole
+  // characters; nothing is lost short of the maximum.
+  const ShortString<38> name(text);
+  const std::size_t kept = name.View().size();
+  Check(name.Length() <= 38 && text.substr(0, kept) == name.View());
+  Check(kept == text.size() || kept >= 38);
+  bool valid = true;
+  for (std::size_t at = 0; at < text.size() && valid;) {
+    const std::size_t start = at;
+    valid = DecodeUtf8(text, &at) != 0xFFFD || text.substr(start, 3) == "\xef\xbf\xbd";
+  }
+  if (valid) Check(kept == text.size() || (static_cast<uint8_t>(text[kept]) & 0xC0) != 0x80);
+  // What fits a number of cells fits it.
+  Check(TextWidth(FitToCells(text, data[0] % 41)) <= data[0] % 41);
+
   // The fields, joined by their delimiters, are the text again; field count + 1 is missing.
   std::size_t delimiters = 0;
   for (char c : text) delimiters += c == delimiter;
@@ -71,6 +88,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t width = (data[0] & 1) ? 80 : 40;
     String255 wrapped = WrapText(text, width);
     Check(wrapped.Length() <= 255);
+    // Each row holds what fits the grid's row, measured in cells, unless a single word is wider.
+    std::string_view rest = wrapped.View();
+    while (!rest.empty()) {
+      const std::size_t end = rest.find("\r\n");
+      std::string_view row = rest.substr(0, end);
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
+      // (The cut at 255 characters may leave half a line end.)
+      while (!row.empty() && (row.back() == ' ' || row.back() == '\0' || row.back() == '\r')) {
+        row.remove_suffix(1);
+      }
+      if (row.find(' ') != std::string_view::npos) Check(TextWidth(row) <= width - 2);
+    }
     if (spaces <= 126) {
       std::vector<std::string> expected;
       for (const std::string& w : Words(text)) {

@@ -7,8 +7,10 @@
 #include "cmdline/day_names.h"
 #include "cmdline/line_input.h"
 #include "console/console.h"
+#include "platform/cp437.h"
 #include "platform/key_codes.h"
 #include "platform/platform.h"
+#include "platform/unicode.h"
 #include "taskfile/task_append.h"
 #include "taskfile/task_file.h"
 #include "taskfile/task_format.h"
@@ -33,17 +35,30 @@ ShortString<126> ReadReplyLine() {
   return line;
 }
 
-/// A name or a comment: the field delimiter would end the field where the user did not, so it
-/// is refused. `prompt` is written again after the hint.
-ShortString<126> ReadTextReply(std::string_view prompt) {
+/// A name or a comment: the field delimiter would end the field where the user did not, and a
+/// DOS file cannot hold a character that code page 437 lacks, so both are refused as they are
+/// typed. `prompt` is written again after the hint.
+ShortString<126> ReadTextReply(std::string_view prompt, TextEncoding encoding) {
   ShortString<126> line;
-  auto hint = [prompt] {
-    WriteText("\r\n(The ");
-    WriteText(std::string_view(&FieldDelimiter, 1));
-    WriteLine(" separates a task's fields, so it cannot be part of the answer.)");
+  auto refuses = [encoding](char32_t c) {
+    return c == static_cast<char32_t>(FieldDelimiter) ||
+           (encoding == TextEncoding::kDos && UnicodeToCp437(c) < 0);
+  };
+  auto hint = [prompt](char32_t c) {
+    if (c == static_cast<char32_t>(FieldDelimiter)) {
+      WriteText("\r\n(The ");
+      WriteText(std::string_view(&FieldDelimiter, 1));
+      WriteLine(" separates a task's fields, so it cannot be part of the answer.)");
+    } else {
+      std::string shown;
+      AppendUtf8(c, &shown);
+      WriteText("\r\n(");
+      WriteText(CodePointName(c) + " \"" + shown + "\" ");
+      WriteLine(DosFileLacks(QuotedTaskFileName()) + ")");
+    }
     WriteText(prompt);
   };
-  if (ReadInputLine(&line, FieldDelimiter, hint) != InputResult::kLine) Abandon();
+  if (ReadInputLine(&line, refuses, hint) != InputResult::kLine) Abandon();
   return line;
 }
 
@@ -114,19 +129,20 @@ bool AskYesNo() {
   WriteText("(Y/N) ");
   int key = ReadKey();
   if (key == kEndOfInput || key == kKeyCtrlC) Abandon();
-  char c = static_cast<char>(key);
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  WriteLine(std::string_view(&c, 1));
-  return c == 'Y';
+  if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';
+  std::string shown;  // the answer as typed, a key without a character as nothing
+  if (key >= 32 && key != 127) AppendUtf8(static_cast<char32_t>(key), &shown);
+  WriteLine(shown);
+  return key == 'Y';
 }
 
 namespace {
 
-ShortString<38> AskName() {
+ShortString<38> AskName(TextEncoding encoding) {
   WriteText("What is the name of the new task? \r\n");
   const std::string namePrompt = std::string(39, ' ') + "]\r[";
   WriteText(namePrompt);
-  return ReadTextReply(namePrompt);
+  return ReadTextReply(namePrompt, encoding);
 }
 
 uint8_t AskDays() {
@@ -148,10 +164,11 @@ bool AskFlag(std::string_view question) {
   return AskYesNo();
 }
 
-/// Every question in its order: the task as the answers make it.
-TaskRecord AskForTask() {
+/// Every question in its order: the task as the answers make it, in what a file of `encoding`
+/// can hold.
+TaskRecord AskForTask(TextEncoding encoding) {
   TaskRecord task;
-  task.Name = AskName();
+  task.Name = AskName(encoding);
   task.Days = AskDays();
   task.MinMinutes = AskMinutes("What's the minimum number of minutes to spend on this task? ");
   WriteLine("Is this task: ");
@@ -162,7 +179,7 @@ TaskRecord AskForTask() {
   task.MaxMinutes =
       extendable ? AskMinutes("How many minutes can this task be extended to? ") : task.MinMinutes;
   WriteLine("Enter a comment for this task (127 chars maximum) or <ENTER> for none:");
-  task.Comment = ReadTextReply("");
+  task.Comment = ReadTextReply("", encoding);
   return task;
 }
 
@@ -173,8 +190,9 @@ void AppendTaskInteractive() {
   TakeTerminal(TerminalUse::kKeys);
   ChooseTaskFileName();
   // Opened and checked before the first question; touched only after the last answer.
-  std::unique_ptr<AppendFile> file = OpenTaskFileForAppend();
-  const TaskRecord task = AskForTask();
+  TextEncoding encoding = TextEncoding::kAscii;
+  std::unique_ptr<AppendFile> file = OpenTaskFileForAppend(&encoding);
+  const TaskRecord task = AskForTask(encoding);
   WriteText("Adding this task to ");
   WriteGiven(TaskFileName);
   WriteLine(":");

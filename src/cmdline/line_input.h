@@ -9,12 +9,15 @@ namespace dutybell {
 
 enum class InputResult { kLine, kEnd, kInterrupted };
 
-/// Reads one typed line with echo: printable keys are taken until 126 are held, Backspace removes
-/// the last one, Esc the whole line, Enter ends it; keys without a character are ignored.
-/// kEnd at the end of input or Ctrl-D on an empty line; kInterrupted on Ctrl-C. The `refused`
-/// character (when not 0) is not taken: `onRefused` is called, and the line so far echoed again.
-InputResult ReadInputLine(ShortString<126>* line, char refused = '\0',
-                          const std::function<void()>& onRefused = nullptr);
+/// Reads one typed line with echo: printable characters are taken until 126 are held, Backspace
+/// removes the last one whatever its width, Esc the whole line, Enter ends it; keys without a
+/// character are ignored.
+/// kEnd at the end of input or Ctrl-D on an empty line; kInterrupted on Ctrl-C. A character that
+/// `refuses` (when given) holds is not taken: `onRefused` is called with it, and the line so far
+/// echoed again.
+InputResult ReadInputLine(ShortString<126>* line,
+                          const std::function<bool(char32_t)>& refuses = nullptr,
+                          const std::function<void(char32_t)>& onRefused = nullptr);
 
 }  // namespace dutybell
 

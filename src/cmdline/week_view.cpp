@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "platform/platform.h"
+#include "platform/unicode.h"
 #include "taskfile/journal.h"
 #include "tasks/exit_codes.h"
 
@@ -127,8 +128,9 @@ void WriteTable(const std::vector<WeekRow>& rows, sys_days first) {
   WriteLine(dates);
   WeekRow total{"Day total", {}, {}};
   for (const WeekRow& row : rows) {
-    std::string text = row.name.substr(0, kNameWidth - 1);
-    text.append(kNameWidth - text.size(), ' ');
+    // Cut and padded in cells, so the columns stand straight whatever the name's script.
+    std::string text(FitToCells(row.name, static_cast<int>(kNameWidth) - 1));
+    text.append(kNameWidth - static_cast<std::size_t>(TextWidth(text)), ' ');
     int64_t week = 0;
     for (std::size_t d = 0; d < kDays; ++d) {
       text += RightAligned(row.listed[d] ? HoursMinutes(row.seconds[d]) : "-", 6);
@@ -138,7 +140,10 @@ void WriteTable(const std::vector<WeekRow>& rows, sys_days first) {
     }
     WriteLine(text + RightAligned(HoursMinutes(week), 8));
   }
-  WriteLine(std::string(kNameWidth + kDays * 6 + 8, static_cast<char>(196)));
+  std::string rule;
+  for (std::size_t i = 0; i < kNameWidth + kDays * 6 + 8; ++i)
+    rule += "\u2500";  // code page 437's 196
+  WriteLine(rule);
   std::string text = total.name;
   text.append(kNameWidth - text.size(), ' ');
   int64_t week = 0;

@@ -1,11 +1,14 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/key_codes.h"
 #include "platform/platform.h"
+#include "platform/text_screen.h"
+#include "platform/unicode.h"
 #include "tasks/exit_codes.h"
 #include "text/short_string.h"
 
@@ -42,19 +45,22 @@ int ReadKey() {
   return key;
 }
 
-uint8_t GetKey() {
+char32_t GetKey() {
   int key = ReadKey();
-  return key == kEndOfInput ? 0 : static_cast<uint8_t>(key);
+  return key == kEndOfInput ? 0 : static_cast<char32_t>(key);
 }
 
 bool KeyWaiting() { return Host().KeyWaiting(); }
 
 void GotoCell(uint8_t column, uint8_t row) { Host().GotoCell(column, row); }
 
-void WriteRepeated(uint8_t count, char character) {
-  char run[256];
-  std::size_t n = static_cast<std::size_t>(count) + 1;
-  std::memset(run, character, n);
+void WriteRepeated(uint8_t count, std::string_view character) {
+  char run[256 * 4];  // a character takes four bytes at the most
+  if (character.size() > 4) character = character.substr(0, 4);
+  std::size_t n = 0;
+  for (int i = 0; i <= count; ++i, n += character.size()) {
+    std::memcpy(run + n, character.data(), character.size());
+  }
   Host().Write(std::string_view(run, n));
 }
 
@@ -76,10 +82,11 @@ void WriteLineClear(std::string_view text) {
 }
 
 void WriteCentered(std::string_view text) {
+  const int width = TextWidth(text);  // in cells, as the row holds it
   String255 line;
-  if (text.size() < ScreenCols) {
-    std::size_t pad = ScreenCols / 2 - text.size() / 2;
-    for (std::size_t i = 0; i < pad; ++i) line.Append(' ');
+  if (width < ScreenCols) {
+    const int pad = ScreenCols / 2 - width / 2;
+    for (int i = 0; i < pad; ++i) line.Append(' ');
   }
   line.Append(text);
   WriteLineClear(line);
@@ -112,9 +119,10 @@ void SoundAlarm() {
   Host().PlayTones(kAlarmTones);
 }
 
-void DrawRule() { WriteRepeated(static_cast<uint8_t>(ScreenCols - 1), static_cast<char>(196)); }
+// Code page 437's 196, the horizontal rule.
+void DrawRule() { WriteRepeated(static_cast<uint8_t>(ScreenCols - 1), "\u2500"); }
 
-void ClearVideoMemory() { std::memset(Host().VideoCells(), 0, 2000); }
+void ClearVideoMemory() { std::fill_n(Host().VideoCells(), 1000, TextCell{0, 0, 0}); }
 
 void SetColor(uint8_t color) {
   if (color & 0xF0) color = static_cast<uint8_t>(color % 16 + 128);

@@ -32,15 +32,15 @@ void ResetConsole();
 void StartConsole();
 /// Waits for a key: its character code, Ctrl-C as InterruptMeaning makes it, or kEndOfInput.
 int ReadKey();
-/// Waits for a key if none is waiting and gives its character code (0 for keys without one,
-/// and at the end of input).
-uint8_t GetKey();
+/// Waits for a key if none is waiting and gives its character (0 for keys without one, and at
+/// the end of input).
+char32_t GetKey();
 bool KeyWaiting();
 void GotoCell(uint8_t column, uint8_t row);
-/// Writes the character count + 1 times.
-void WriteRepeated(uint8_t count, char character);
+/// Writes the character (UTF-8) count + 1 times.
+void WriteRepeated(uint8_t count, std::string_view character);
 void WriteText(std::string_view text);
-/// Text the user gave, such as a file name, shown as given rather than as code page 437.
+/// Text the user gave, such as a file name, shown as given rather than as the program's UTF-8.
 void WriteGiven(std::string_view text);
 void WriteLine(std::string_view text);
 void EndLine();

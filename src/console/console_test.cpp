@@ -25,6 +25,10 @@ TEST_F(ConsoleTest, WriteCenteredPadsByHalves) {
     // A line that fills the row wraps first, so its line end lands a row further down.
     EXPECT_EQ(platform.screen.CursorRow(), c.pad + c.length >= 40 ? 7 : 6);
   }
+  // Measured in cells: two wide characters and a letter with its mark take five.
+  platform.screen.GotoCell(1, 5);
+  WriteCentered("\u4f1a\u8b70e\u0301");
+  EXPECT_EQ(Row(5), std::string(18, ' ') + "\u4f1a\u8b70e\u0301" + std::string(17, ' '));
 }
 
 TEST_F(ConsoleTest, A40CharacterCenteredLineWrapsAndClearsTheRowBelow) {
@@ -41,15 +45,17 @@ TEST_F(ConsoleTest, A40CharacterCenteredLineWrapsAndClearsTheRowBelow) {
 
 TEST_F(ConsoleTest, WriteRepeatedAndDrawRule) {
   Narrow();
-  WriteRepeated(0, '*');
+  WriteRepeated(0, "*");
   EXPECT_EQ(platform.output, "*");
   platform.output.clear();
-  WriteRepeated(255, '-');
+  WriteRepeated(255, "-");
   EXPECT_EQ(platform.output, std::string(256, '-'));
   platform.output.clear();
   platform.screen.GotoCell(1, 3);
   DrawRule();
-  EXPECT_EQ(platform.output, std::string(40, '\xC4'));
+  std::string rule;
+  for (int i = 0; i < 40; ++i) rule += "\u2500";  // code page 437's 196
+  EXPECT_EQ(platform.output, rule);
   EXPECT_EQ(platform.screen.CursorRow(), 4);
   EXPECT_EQ(platform.screen.CursorColumn(), 1);
 }

@@ -81,6 +81,20 @@ inline std::size_t CopyPrintableAscii(const char* p, std::size_t size, char* to)
   return i;
 }
 
+/// The length of the run at `p` of printable ASCII (codes 32 to 126).
+inline std::size_t PrintableAsciiRun(const char* p, std::size_t size) {
+  using namespace byte_scan;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    const uint64_t word = Load(p + i);
+    const uint64_t mask =
+        (((word + kOnes) | word) & kHighs) | ((word - kOnes * 32) & ~word & kHighs);
+    if (mask != 0) return i + FirstMarked(mask);
+  }
+  while (i < size && static_cast<uint8_t>(p[i]) >= 32 && static_cast<uint8_t>(p[i]) < 127) ++i;
+  return i;
+}
+
 /// The length of the run at `p` of ASCII that holds no `stop` byte.
 inline std::size_t AsciiRunWithout(const char* p, std::size_t size, uint8_t stop) {
   using namespace byte_scan;

@@ -1,9 +1,14 @@
 #include "platform/cp437.h"
 
+#include <algorithm>
+
+#include "platform/char_tables.h"
+#include "platform/unicode.h"
+
 namespace dutybell {
 namespace {
 
-// Glyphs of codes 0-31 and 127-255; 32-126 are ASCII.
+// Glyphs of codes 0-31 and 127-255; 32-126 are ASCII. Code 0 shows as a blank.
 constexpr char16_t kLow[32] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  //
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  //
@@ -27,7 +32,7 @@ constexpr char16_t kHigh[129] = {
     0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // 224
     0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  //
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // 240
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x0020,  //
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  //
 };
 
 char Cp437LookAlike(uint8_t byte) {
@@ -47,89 +52,84 @@ char Cp437LookAlike(uint8_t byte) {
   return '+';
 }
 
-}  // namespace
-
-char32_t Cp437ToUnicode(uint8_t byte) {
-  if (byte < 32) return kLow[byte];
-  if (byte < 127) return byte;
-  return kHigh[byte - 127];
+// Letters and signs beyond the code page, for a terminal without UTF-8.
+char LookAlike(char32_t c) {
+  switch (c) {
+    case 0x2010:
+    case 0x2011:
+    case 0x2012:
+    case 0x2013:
+    case 0x2014:
+    case 0x2015:
+    case 0x2212:
+      return '-';
+    case 0x2018:
+    case 0x2019:
+    case 0x201A:
+    case 0x201B:
+    case 0x2032:
+      return '\'';
+    case 0x201C:
+    case 0x201D:
+    case 0x201E:
+    case 0x201F:
+    case 0x2033:
+      return '"';
+    case 0x2026:
+      return '.';
+    default:
+      break;
+  }
+  if (c >= 0x2000 && c <= 0x200A) return ' ';  // the typographic spaces
+  if (c > 0xFFFF) return '?';
+  const auto* end = std::end(char_tables::kLatinLookAlikes);
+  const auto* found =
+      std::lower_bound(std::begin(char_tables::kLatinLookAlikes), end, c,
+                       [](const char_tables::LookAlike& l, char32_t x) { return l.codePoint < x; });
+  return found != end && found->codePoint == c ? found->ascii : '?';
 }
 
-int UnicodeToCp437(char32_t codePoint) {
-  if (codePoint < 128) return static_cast<int>(codePoint);
-  for (int b = 128; b < 255; ++b) {
-    if (kHigh[b - 127] == codePoint) return b;
+}  // namespace
+
+char32_t Cp437ToUnicode(uint8_t byte) { return byte < 128 ? byte : kHigh[byte - 127]; }
+
+int UnicodeToCp437(char32_t character) {
+  if (character < 128) return static_cast<int>(character);
+  for (int b = 128; b < 256; ++b) {
+    if (kHigh[b - 127] == character) return b;
   }
-  if (codePoint == 0x00A0) return 255;
   return -1;
 }
 
-int EncodeUtf8(char32_t cp, char* out) {
-  if (cp < 0x80) {
-    out[0] = static_cast<char>(cp);
-    return 1;
+char32_t GlyphOf(char32_t character) {
+  if (character < 32) return kLow[character];
+  if (character == 127) return kHigh[0];
+  if ((character >= 0x80 && character < 0xA0) || character == 0x2028 || character == 0x2029) {
+    return '?';
   }
-  if (cp < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (cp >> 6));
-    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 2;
-  }
-  if (cp < 0x10000) {
-    out[0] = static_cast<char>(0xE0 | (cp >> 12));
-    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 3;
-  }
-  out[0] = static_cast<char>(0xF0 | (cp >> 18));
-  out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-  out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-  out[3] = static_cast<char>(0x80 | (cp & 0x3F));
-  return 4;
+  return character;
 }
 
-void AppendGlyph(uint8_t byte, bool utf8, std::string* out) {
-  if (!utf8) {
-    out->push_back(Cp437LookAlike(byte));
+void AppendGlyph(char32_t character, bool utf8, std::string* out) {
+  if (character >= 32 && character < 127) {
+    out->push_back(static_cast<char>(character));
     return;
   }
-  char bytes[4];
-  out->append(bytes, static_cast<std::size_t>(EncodeUtf8(Cp437ToUnicode(byte), bytes)));
+  if (utf8) {
+    AppendUtf8(GlyphOf(character), out);
+    return;
+  }
+  const int code = UnicodeToCp437(character);
+  out->push_back(code >= 0 ? Cp437LookAlike(static_cast<uint8_t>(code)) : LookAlike(character));
 }
 
-int DecodeUtf8(std::string_view text, char32_t* codePoint) {
-  if (text.empty()) return 0;
-  const uint8_t lead = static_cast<uint8_t>(text[0]);
-  if (lead < 0x80) {
-    *codePoint = lead;
-    return 1;
+void AppendGlyphs(std::string_view text, bool utf8, std::string* out) {
+  for (std::size_t at = 0; at < text.size();) {
+    const char32_t character = DecodeUtf8(text, &at);
+    const CharKind kind = character < 0x80 ? CharKind::kNarrow : KindOf(character);
+    if (kind == CharKind::kInvisible || (kind == CharKind::kMark && !utf8)) continue;
+    AppendGlyph(character, utf8, out);
   }
-  int length = 0;
-  uint8_t low = 0x80, high = 0xBF;  // the range of the second byte
-  char32_t bits = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    bits = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    bits = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;   // no overlong form
-    if (lead == 0xED) high = 0x9F;  // no surrogate
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    bits = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
-  } else {
-    return -1;
-  }
-  for (int i = 1; i < length; ++i) {
-    if (static_cast<std::size_t>(i) >= text.size()) return 0;
-    const uint8_t byte = static_cast<uint8_t>(text[i]);
-    if (byte < (i == 1 ? low : 0x80) || byte > (i == 1 ? high : 0xBF)) return -1;
-    bits = bits << 6 | (byte & 0x3F);
-  }
-  *codePoint = bits;
-  return length;
 }
 
 }  // namespace dutybell

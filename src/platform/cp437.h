@@ -7,26 +7,28 @@
 
 namespace dutybell {
 
-/// The Unicode code point of a code page 437 glyph. Codes 0 and 255 give a plain space, since
-/// both show as a blank cell.
+/// The character a code page 437 code stands for in text: codes below 128 (the controls too) as
+/// themselves, 255 as the no-break space, the rest as their glyph's character.
 char32_t Cp437ToUnicode(uint8_t byte);
 
-/// The code page 437 byte of a code point from 128 up, or -1 when the code page has none.
-/// ASCII (below 128) maps to itself.
-int UnicodeToCp437(char32_t codePoint);
+/// The code page 437 code of a character, or -1 when the code page has none: the inverse of
+/// Cp437ToUnicode.
+int UnicodeToCp437(char32_t character);
 
-/// Writes the UTF-8 form of a code point into `out` (room for 4); gives the byte count.
-int EncodeUtf8(char32_t codePoint, char* out);
+/// The character a cell shows for a character: code 0 as a blank, the other controls below 32
+/// and 127 as their code page 437 glyphs (so no text reaches a terminal as a control), the C1
+/// controls and the line and paragraph separators as '?', everything else as itself.
+char32_t GlyphOf(char32_t character);
 
-/// The UTF-8 character at the start of `text`: its length in bytes (1 for ASCII), with its code
-/// point in `codePoint`; 0 when `text` is a valid start that is not finished yet; -1 when the
-/// first byte starts no valid character (a stray, overlong or surrogate form).
-int DecodeUtf8(std::string_view text, char32_t* codePoint);
+/// Appends what shows a character: its glyph in UTF-8 or, for a terminal that shows no UTF-8,
+/// the ASCII character that looks most like it (rules as '-' and '|', corners and crossings as
+/// '+', blocks as '#', letters without their accents, dashes and quotes as '-', '\'' and '"'),
+/// else '?'.
+void AppendGlyph(char32_t character, bool utf8, std::string* out);
 
-/// Appends what shows a cell's glyph: its UTF-8 form or, for a terminal that shows no UTF-8, the
-/// ASCII character that looks most like it (rules as '-' and '|', corners and crossings as '+',
-/// blocks as '#', letters without accents).
-void AppendGlyph(uint8_t byte, bool utf8, std::string* out);
+/// Appends UTF-8 text as AppendGlyph shows each character, less those that are never drawn
+/// (and, without UTF-8, the combining marks, whose letters are shown bare).
+void AppendGlyphs(std::string_view text, bool utf8, std::string* out);
 
 }  // namespace dutybell
 

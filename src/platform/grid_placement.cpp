@@ -6,9 +6,9 @@ namespace {
 constexpr int kCols = 40;
 constexpr int kRows = 25;
 
-bool RowIsBlank(const uint8_t* cells, int row) {
+bool RowIsBlank(const TextCell* cells, int row) {
   for (int c = 0; c < kCols; ++c) {
-    const uint8_t ch = cells[(row * kCols + c) * 2];
+    const char32_t ch = cells[row * kCols + c].Character;
     if (ch != 0 && ch != ' ') return false;
   }
   return true;
@@ -16,7 +16,7 @@ bool RowIsBlank(const uint8_t* cells, int row) {
 
 }  // namespace
 
-GridPlacement PlaceGrid(int windowCols, int windowRows, const uint8_t* cells,
+GridPlacement PlaceGrid(int windowCols, int windowRows, const TextCell* cells,
                         const SidePanel& panel) {
   GridPlacement place;
   if (windowCols < kCols || windowRows < kRows - 1) {

@@ -29,8 +29,8 @@ struct GridPlacement {
 
 /// The grid's place in a window of `windowCols` x `windowRows` cells. A window of 24 rows, the
 /// default of most terminals, shows 24 of the 25: the bottom one while it is blank (the timer
-/// screen never writes there), otherwise the top one. `cells` are the grid's 2000 bytes.
-GridPlacement PlaceGrid(int windowCols, int windowRows, const uint8_t* cells,
+/// screen never writes there), otherwise the top one. `cells` are the grid's 1000.
+GridPlacement PlaceGrid(int windowCols, int windowRows, const TextCell* cells,
                         const SidePanel& panel);
 
 }  // namespace dutybell

@@ -13,6 +13,8 @@
 
 namespace dutybell {
 
+struct TextCell;
+
 /// The bytes of one file, read front to back.
 class ByteSource {
  public:
@@ -78,11 +80,12 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  // Text console: output at the cursor by the PC's rules (CR, LF, backspace; every other byte is
-  // a glyph of code page 437), clear to end of row, cursor, colour attribute, text mode.
+  // Text console: UTF-8 output at the cursor by the PC's rules (CR, LF, backspace; every other
+  // character is a glyph, the other controls those of code page 437), clear to end of row,
+  // cursor, colour attribute, text mode.
   virtual void Write(std::string_view bytes) = 0;
   /// Text the user gave (a file name), shown as given: its bytes in the locale's encoding, not
-  /// as code page 437 glyphs; a control byte shows as '?'.
+  /// read as the program's UTF-8; a control byte shows as '?'.
   virtual void WriteGiven(std::string_view bytes) = 0;
   virtual void ClearToEndOfRow() = 0;
   virtual void GotoCell(uint8_t column, uint8_t row) = 0;
@@ -92,8 +95,8 @@ class Platform {
   virtual uint8_t TextMode() const = 0;
   /// Switches mode: clears the screen, homes the cursor, resets the colour to the start-up one.
   virtual void SetTextMode(uint8_t mode) = 0;
-  /// The 2000 bytes of the 40 x 25 mode's cells: character, then attribute, row by row.
-  virtual uint8_t* VideoCells() = 0;
+  /// The 1000 cells of the 40 x 25 mode (see text_screen.h), row by row.
+  virtual TextCell* VideoCells() = 0;
   virtual void SetWindowTitle(std::string_view title) = 0;
   /// In the 40 x 25 mode, the column to show beside the grid where the window has room for it;
   /// kept until the next call or a change of mode.
@@ -107,7 +110,8 @@ class Platform {
 
   // Keyboard.
   virtual bool KeyWaiting() = 0;
-  /// Waits for a key: its character code (0 for keys without one), or kEndOfInput.
+  /// Waits for a key: its character (a Unicode code point; 0 for keys without one), or
+  /// kEndOfInput.
   virtual int ReadKey() = 0;
   /// Called when Ctrl-C is typed while the platform waits on something other than a key (a
   /// task file that is slow to come); keys typed meanwhile are passed over.

@@ -3,10 +3,12 @@
 
 #include <cstdint>
 
+#include "platform/text_cell.h"
+
 namespace dutybell {
 
 /// A column of cells the program asks to be shown beside the 40 x 25 grid, where the window has
-/// room for it; cells as the grid's (character, then attribute). Every row is `width` cells
+/// room for it; cells as the grid's. Every row is `width` cells
 /// wide. Where the window gives the column fewer cells, the last `keep` cells of each row stay
 /// whole and the cells before them are cut at their end.
 struct SidePanel {
@@ -17,9 +19,22 @@ struct SidePanel {
   static constexpr int kMinCols = 24;
 
   struct Row {
-    uint8_t cells[kMaxCols * 2];
-    uint8_t keep;
+    TextCell cells[kMaxCols];
+    uint8_t keep = 0;
   };
+
+  SidePanel() = default;
+  // Only the cells in use are copied: a panel of wide rows has room for 1600 cells.
+  SidePanel(const SidePanel& other) { *this = other; }
+  SidePanel& operator=(const SidePanel& other) {
+    if (this == &other) return *this;
+    width = other.width;
+    for (int r = 0; r < kRows; ++r) {
+      rows[r].keep = other.rows[r].keep;
+      for (int c = 0; c < width; ++c) rows[r].cells[c] = other.rows[r].cells[c];
+    }
+    return *this;
+  }
 
   /// How many cells wide the column is shown beside the 40-column grid in a window `windowCols`
   /// wide: 0 up to 80 columns, where the grid stands alone as it always has, and where there is
@@ -30,16 +45,15 @@ struct SidePanel {
     return width < room ? width : room;
   }
 
-  /// The cell (character, attribute) that `column` (from 0) of `row` shows when the column is
-  /// `shown` cells wide.
-  const uint8_t* CellShown(int row, int column, int shown) const {
+  /// The cell that `column` (from 0) of `row` shows when the column is `shown` cells wide.
+  const TextCell& CellShown(int row, int column, int shown) const {
     const int keep = rows[row].keep < shown ? rows[row].keep : shown;
     const int from = column < shown - keep || shown >= width ? column : column + width - shown;
-    return rows[row].cells + from * 2;
+    return rows[row].cells[from];
   }
 
-  uint8_t width = 0;  // 0: nothing to show
-  Row rows[kRows] = {};
+  uint8_t width = 0;  // 0: nothing to show; only the first `width` cells of a row are read
+  Row rows[kRows];
 };
 
 }  // namespace dutybell

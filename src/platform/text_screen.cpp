@@ -1,9 +1,10 @@
 #include "platform/text_screen.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "platform/cp437.h"
+#include "platform/unicode.h"
 
 namespace dutybell {
 
@@ -15,21 +16,57 @@ TextScreen::TextScreen(uint8_t startupAttribute)
 void TextScreen::SetMode(uint8_t mode) {
   mode_ = mode;
   cols_ = (mode == 0 || mode == 1) ? 40 : 80;
-  for (int i = 0; i < kMaxCols * kRows; ++i) {
-    cells_[2 * i] = ' ';
-    cells_[2 * i + 1] = startupAttribute_;
-  }
+  for (TextCell& cell : cells_) cell = TextCell{' ', 0, startupAttribute_};
   column_ = 1;
   row_ = 1;
   attribute_ = startupAttribute_;
 }
 
-void TextScreen::Write(std::string_view bytes) {
-  for (char c : bytes) Put(static_cast<uint8_t>(c));
+void TextScreen::Write(std::string_view text) {
+  const std::size_t size = text.size();
+  for (std::size_t at = 0; at < size;) {
+    const uint8_t byte = static_cast<uint8_t>(text[at]);
+    if (byte >= 32 && byte < 0x80 && byte != 127) {
+      // Printable ASCII, one cell a byte: the run that fits the row is stored at once, and only
+      // its two ends can meet half of a wide character.
+      std::size_t run = 1;
+      const std::size_t most = std::min(size - at, static_cast<std::size_t>(cols_ - column_ + 1));
+      while (run < most) {
+        const uint8_t next = static_cast<uint8_t>(text[at + run]);
+        if (next < 32 || next >= 127) break;
+        ++run;
+      }
+      TextCell* row = cells_ + Index(1, row_);
+      const int first = column_ - 1;
+      const int after = first + static_cast<int>(run);
+      if (row[first].Character == kWideTail && first > 0)
+        row[first - 1] = {' ', 0, row[first - 1].Attribute};
+      if (after < cols_ && row[after].Character == kWideTail)
+        row[after] = {' ', 0, row[after].Attribute};
+      for (int c = first; c < after; ++c)
+        row[c] = TextCell{static_cast<char32_t>(text[at + (c - first)]), 0, attribute_};
+      at += run;
+      column_ = after + 1;
+      if (column_ > cols_) {
+        column_ = 1;
+        LineFeed();
+      }
+    } else if (byte < 0x80) {
+      ++at;
+      Put(byte);
+    } else {
+      const char32_t character = DecodeUtf8(text, &at);
+      if (KindOf(character) == CharKind::kNarrow) {
+        Place(character, 1);
+      } else {
+        Put(character);
+      }
+    }
+  }
 }
 
-void TextScreen::Put(uint8_t byte) {
-  switch (byte) {
+void TextScreen::Put(char32_t character) {
+  switch (character) {
     case 13:
       column_ = 1;
       return;
@@ -42,10 +79,41 @@ void TextScreen::Put(uint8_t byte) {
     default:
       break;
   }
-  int at = Index(column_, row_);
-  cells_[at] = byte;
-  cells_[at + 1] = attribute_;
-  if (++column_ > cols_) {
+  const CharKind kind = character < 0x80 ? CharKind::kNarrow : KindOf(character);
+  if (kind == CharKind::kInvisible) return;
+  if (kind == CharKind::kMark) {
+    if (column_ == 1 || character > 0xFFFF) return;
+    int at = Index(column_ - 1, row_);
+    if (cells_[at].Character == kWideTail && column_ > 2) --at;
+    if (cells_[at].Mark == 0) cells_[at].Mark = static_cast<char16_t>(character);
+    return;
+  }
+  const int width = kind == CharKind::kWide ? 2 : 1;
+  if (width == 2 && column_ == cols_) {
+    Place(' ', 1);  // no room for both halves: the row ends blank, the character goes on
+  }
+  Place(character, width);
+}
+
+void TextScreen::Blank(int column) {
+  TextCell& cell = cells_[Index(column, row_)];
+  cell.Character = ' ';
+  cell.Mark = 0;
+}
+
+void TextScreen::Place(char32_t character, int width) {
+  TextCell* row = cells_ + Index(1, row_);
+  const int at = column_ - 1;
+  const int after = at + width;
+  // Half of a wide character left behind is blanked, as a terminal does.
+  if (row[at].Character == kWideTail && at > 0)
+    row[at - 1] = TextCell{' ', 0, row[at - 1].Attribute};
+  if (after < cols_ && row[after].Character == kWideTail)
+    row[after] = TextCell{' ', 0, row[after].Attribute};
+  row[at] = TextCell{character, 0, attribute_};
+  if (width == 2) row[at + 1] = TextCell{kWideTail, 0, attribute_};
+  column_ += width;
+  if (column_ > cols_) {
     column_ = 1;
     LineFeed();
   }
@@ -56,21 +124,14 @@ void TextScreen::LineFeed() {
     ++row_;
     return;
   }
-  int rowBytes = cols_ * 2;
-  std::memmove(cells_, cells_ + rowBytes, static_cast<std::size_t>(rowBytes) * (kRows - 1));
-  uint8_t* bottom = cells_ + rowBytes * (kRows - 1);
-  for (int c = 0; c < cols_; ++c) {
-    bottom[2 * c] = ' ';
-    bottom[2 * c + 1] = attribute_;
-  }
+  std::memmove(static_cast<void*>(cells_), cells_ + cols_, sizeof(TextCell) * cols_ * (kRows - 1));
+  TextCell* bottom = cells_ + cols_ * (kRows - 1);
+  for (int c = 0; c < cols_; ++c) bottom[c] = TextCell{' ', 0, attribute_};
 }
 
 void TextScreen::ClearToEndOfRow() {
-  for (int c = column_; c <= cols_; ++c) {
-    int at = Index(c, row_);
-    cells_[at] = ' ';
-    cells_[at + 1] = attribute_;
-  }
+  if (column_ > 1 && cells_[Index(column_, row_)].Character == kWideTail) Blank(column_ - 1);
+  for (int c = column_; c <= cols_; ++c) cells_[Index(c, row_)] = TextCell{' ', 0, attribute_};
 }
 
 void TextScreen::GotoCell(int column, int row) {
@@ -80,7 +141,12 @@ void TextScreen::GotoCell(int column, int row) {
 
 std::string TextScreen::RowText(int row) const {
   std::string text;
-  for (int c = 1; c <= cols_; ++c) text.push_back(static_cast<char>(CharAt(c, row)));
+  for (int c = 1; c <= cols_; ++c) {
+    const TextCell& cell = cells_[Index(c, row)];
+    if (cell.Character == kWideTail) continue;
+    AppendUtf8(cell.Character, &text);
+    if (cell.Mark != 0) AppendUtf8(cell.Mark, &text);
+  }
   return text;
 }
 
@@ -99,15 +165,20 @@ void ConsolePlatform::Write(std::string_view bytes) {
 }
 
 void Presenter::StreamGivenText(std::string_view bytes, uint8_t attribute) {
-  std::string cells;
+  std::string text;
   for (std::size_t i = 0; i < bytes.size();) {
     char32_t codePoint = 0;
-    const int length = DecodeUtf8(bytes.substr(i), &codePoint);
-    const int cell = length > 0 && codePoint >= 32 ? UnicodeToCp437(codePoint) : -1;
-    cells.push_back(cell < 32 ? '?' : static_cast<char>(cell));
+    const int length = DecodeUtf8Start(bytes.substr(i), &codePoint);
+    const bool shown = length > 0 && codePoint >= 32 && codePoint != 127 &&
+                       !(codePoint >= 0x80 && codePoint < 0xA0);
+    if (shown) {
+      text.append(bytes.substr(i, static_cast<std::size_t>(length)));
+    } else {
+      text.push_back('?');
+    }
     i += length > 0 ? static_cast<std::size_t>(length) : 1;
   }
-  StreamText(cells, attribute);
+  StreamText(text, attribute);
 }
 
 void ConsolePlatform::WriteGiven(std::string_view bytes) {

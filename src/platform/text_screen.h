@@ -7,11 +7,12 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/text_cell.h"
 
 namespace dutybell {
 
-/// The emulated PC text screen: text modes 3 (80 x 25) and 1 (40 x 25), two bytes a cell
-/// (character, attribute), a cursor and a current colour attribute, and the PC's output rules.
+/// The emulated PC text screen: text modes 3 (80 x 25) and 1 (40 x 25), a cell of character and
+/// attribute each, a cursor and a current colour attribute, and the PC's output rules.
 class TextScreen {
  public:
   static constexpr int kRows = kScreenRows;
@@ -25,9 +26,12 @@ class TextScreen {
   int Cols() const { return cols_; }
   int Rows() const { return kRows; }
 
-  /// Plain text output: glyphs at the cursor, CR, LF, backspace, wrap and scroll.
-  void Write(std::string_view bytes);
-  void Put(uint8_t byte);
+  /// Plain text output of UTF-8: glyphs at the cursor, CR, LF, backspace, wrap and scroll.
+  void Write(std::string_view text);
+  /// One character: a wide one that would not fit the row's last cell leaves it blank and goes
+  /// to the next row; a combining mark joins the character before it on the row (at the start
+  /// of a row it has none and is dropped); an invisible one takes no cell.
+  void Put(char32_t character);
   /// Blanks from the cursor to the right edge in the current colour; the cursor stays.
   void ClearToEndOfRow();
   /// 1-based; positions outside the screen are brought to its edge.
@@ -41,16 +45,20 @@ class TextScreen {
   void SetAttribute(uint8_t attribute) { attribute_ = attribute; }
   uint8_t StartupAttribute() const { return startupAttribute_; }
 
-  /// The cell buffer: Cols() x 25 cells, character then attribute, row by row.
-  uint8_t* Cells() { return cells_; }
-  const uint8_t* Cells() const { return cells_; }
-  uint8_t CharAt(int column, int row) const { return cells_[Index(column, row)]; }
-  uint8_t AttrAt(int column, int row) const { return cells_[Index(column, row) + 1]; }
-  /// The characters of one row (1-based), as bytes.
+  /// The cell buffer: Cols() x 25 cells, row by row.
+  TextCell* Cells() { return cells_; }
+  const TextCell* Cells() const { return cells_; }
+  char32_t CharAt(int column, int row) const { return cells_[Index(column, row)].Character; }
+  uint8_t AttrAt(int column, int row) const { return cells_[Index(column, row)].Attribute; }
+  /// The characters of one row (1-based) in UTF-8, a wide character once.
   std::string RowText(int row) const;
 
  private:
-  int Index(int column, int row) const { return ((row - 1) * cols_ + (column - 1)) * 2; }
+  int Index(int column, int row) const { return (row - 1) * cols_ + (column - 1); }
+  /// Stores a character of `width` cells at the cursor, blanking what is left of a wide
+  /// character it overwrites half of.
+  void Place(char32_t character, int width);
+  void Blank(int column);
   void LineFeed();
 
   uint8_t startupAttribute_;
@@ -60,7 +68,7 @@ class TextScreen {
   int row_ = 1;
   bool cursorVisible_ = true;
   uint8_t attribute_;
-  uint8_t cells_[kMaxCols * kRows * 2];
+  TextCell cells_[kMaxCols * kRows];
 };
 
 /// How a port shows the PC's text console, the one part of it that differs between consoles.
@@ -69,21 +77,22 @@ class TextScreen {
 class Presenter {
  public:
   virtual ~Presenter() = default;
-  /// The start-up mode's text in a PC attribute: code page 437 glyphs, and CR, LF and backspace.
-  virtual void StreamText(std::string_view bytes, uint8_t attribute) = 0;
+  /// The start-up mode's text in a PC attribute: UTF-8 characters (the controls as their code
+  /// page 437 glyphs), and CR, LF and backspace.
+  virtual void StreamText(std::string_view text, uint8_t attribute) = 0;
   /// Text as the user gave it (a file name), in the locale's encoding: by default UTF-8, shown as
-  /// the code page 437 glyphs of its characters ('?' for the rest).
+  /// its characters ('?' for a control and a byte that is no UTF-8).
   virtual void StreamGivenText(std::string_view bytes, uint8_t attribute);
   /// Blanks the rest of the stream's line, where the stream is a console.
   virtual void ClearStreamToEndOfRow() = 0;
   /// The grid takes the window, blank, until LeaveGrid gives the user's screen back.
   virtual void EnterGrid() = 0;
   virtual void LeaveGrid() = 0;
-  /// Shows the grid's 2000 bytes of cells and, where the window has room, the side panel beside
-  /// them: what changed since they were last shown.
-  virtual void ShowCells(const uint8_t* cells, const SidePanel& panel) = 0;
+  /// Shows the grid's 1000 cells and, where the window has room, the side panel beside them:
+  /// what changed since they were last shown.
+  virtual void ShowCells(const TextCell* cells, const SidePanel& panel) = 0;
   virtual void SetCursorVisible(bool visible) = 0;
-  /// The window's title while the grid is shown (code page 437 text).
+  /// The window's title while the grid is shown (UTF-8).
   virtual void SetTitle(std::string_view title) = 0;
   /// What was made and not yet written out, in bytes: a long listing goes out as it is made.
   virtual std::size_t Backlog() const { return 0; }
@@ -106,7 +115,7 @@ class ConsolePlatform : public Platform {
   void SetAttribute(uint8_t attribute) final;
   uint8_t TextMode() const final { return mode_; }
   void SetTextMode(uint8_t mode) final;
-  uint8_t* VideoCells() final { return grid_.Cells(); }
+  TextCell* VideoCells() final { return grid_.Cells(); }
   void SetWindowTitle(std::string_view title) final;
   void ShowSidePanel(const SidePanel& panel) final;
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/unicode.h"
 
 namespace dutybell {
 namespace {
@@ -77,20 +78,57 @@ TEST(TextScreenTest, ModeSwitchClearsHomesAndResetsTheColour) {
   EXPECT_EQ(screen.CursorColumn(), 1);
 }
 
-TEST(Cp437Test, GlyphsAndTheirWayBack) {
+TEST(Cp437Test, CharactersGlyphsAndTheirWayBack) {
   EXPECT_EQ(Cp437ToUnicode(179), U'\u2502');
   EXPECT_EQ(Cp437ToUnicode(196), U'\u2500');
-  EXPECT_EQ(Cp437ToUnicode(0), U' ');
-  EXPECT_EQ(Cp437ToUnicode(255), U' ');
-  EXPECT_EQ(Cp437ToUnicode(27), U'\u2190');
-  EXPECT_EQ(Cp437ToUnicode('A'), U'A');
+  EXPECT_EQ(Cp437ToUnicode(27), U'\x1b');  // a control in text, a glyph on the screen
+  EXPECT_EQ(GlyphOf(27), U'\u2190');
+  EXPECT_EQ(GlyphOf(0), U' ');
+  EXPECT_EQ(Cp437ToUnicode(255), U'\u00A0');
   EXPECT_EQ(Cp437ToUnicode(0x84), U'\u00E4');
-  for (int b = 128; b < 255; ++b)
+  for (int b = 0; b < 256; ++b)
     EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<uint8_t>(b))), b);
   EXPECT_EQ(UnicodeToCp437(U'\u20AC'), -1);  // no euro sign in the code page
-  char out[4];
-  EXPECT_EQ(EncodeUtf8(U'\u2502', out), 3);
-  EXPECT_EQ(std::string(out, 3), "\xE2\x94\x82");
+  EXPECT_EQ(GlyphOf(0x85), U'?');            // a C1 control never reaches the terminal
+  std::string lookAlikes;
+  for (char32_t c : {U'\u015A', U'\u0142', U'\u2013', U'\u2019', U'\u00F8', U'\u4f1a', U'\u2502'})
+    AppendGlyph(c, false, &lookAlikes);
+  EXPECT_EQ(lookAlikes, "Sl-'o?|");
+}
+
+// The edges of the width rules: a wide character at the last cell, a mark at the start of a
+// row and after a wide character, half of a wide character overwritten.
+TEST(TextScreenTest, WideCharactersAndMarksKeepTheGridStraight) {
+  TextScreen screen;
+  screen.SetMode(1);
+  screen.GotoCell(39, 1);
+  screen.Write("\u4f1a");  // fits cells 39 and 40
+  EXPECT_EQ(screen.CharAt(39, 1), U'\u4f1a');
+  EXPECT_EQ(screen.CharAt(40, 1), kWideTail);
+  EXPECT_EQ(screen.CursorRow(), 2);
+  screen.GotoCell(40, 2);
+  screen.Write("\u8b70x");  // at the last cell: the cell stays blank, the character goes on
+  EXPECT_EQ(screen.CharAt(40, 2), U' ');
+  EXPECT_EQ(screen.RowText(3).substr(0, 4), "\u8b70x");
+  EXPECT_EQ(screen.CursorColumn(), 4);
+  screen.Write("\r\n\u0301a\u0301\u4f1a\u3099\u200b!");
+  EXPECT_EQ(screen.RowText(4).substr(0, 10),  // the first mark has nothing to join
+            "a\u0301\u4f1a\u3099!");
+  EXPECT_EQ(screen.CursorColumn(), 5);  // a, the wide one, !: the zero-width space takes none
+  screen.GotoCell(3, 4);
+  screen.Write("b");  // over the right half of a wide one: its left half is blanked
+  EXPECT_EQ(screen.RowText(4).substr(0, 6), "a\u0301 b!");
+  screen.GotoCell(1, 3);
+  screen.Write("c");  // over the left half of one
+  EXPECT_EQ(screen.RowText(3).substr(0, 3), "c x");
+  screen.GotoCell(1, 6);
+  screen.Write("\u4f1a\u8b70\u306e");
+  screen.GotoCell(2, 6);
+  screen.Write("xy");  // a run from the right half of one to the left half of another
+  EXPECT_EQ(screen.RowText(6).substr(0, 7), " xy \u306e");
+  screen.GotoCell(40, 1);
+  screen.ClearToEndOfRow();  // from the right half of one: the whole of it goes
+  EXPECT_EQ(screen.CharAt(39, 1), U' ');
 }
 
 /// A presenter that notes each call, and the cells it was shown.
@@ -103,11 +141,11 @@ class NotingPresenter : public Presenter {
   void ClearStreamToEndOfRow() override { calls.emplace_back("clear"); }
   void EnterGrid() override { calls.emplace_back("enter"); }
   void LeaveGrid() override { calls.emplace_back("leave"); }
-  void ShowCells(const uint8_t* cells, const SidePanel& /*panel*/) override {
+  void ShowCells(const TextCell* cells, const SidePanel& /*panel*/) override {
     std::string row;
-    for (int c = 0; c < 40; ++c) row.push_back(static_cast<char>(cells[2 * c]));
+    for (int c = 0; c < 40; ++c) row.push_back(static_cast<char>(cells[c].Character));
     row.erase(row.find_last_not_of(' ') + 1);
-    calls.push_back("cells " + row + " " + std::to_string(cells[1]));
+    calls.push_back("cells " + row + " " + std::to_string(cells[0].Attribute));
   }
   void SetCursorVisible(bool visible) override {
     calls.push_back(visible ? "cursor on" : "cursor off");
@@ -190,7 +228,7 @@ TEST(ConsolePlatformTest, TheGridIsKeptInCellsAndShownOnlyWhenFlushed) {
   console.SetWindowTitle("Alpha");
   console.SetWindowTitle("Alpha");  // the same title is not sent again
   EXPECT_EQ(console.TextMode(), kMode40x25);
-  EXPECT_EQ(console.VideoCells()[4], 'g');
+  EXPECT_EQ(console.VideoCells()[2].Character, U'g');
   EXPECT_EQ(console.presenter.calls,
             (std::vector<std::string>{"text 14 before", "flush", "enter", "cells  7", "flush",
                                       "cursor off", "title Alpha"}));

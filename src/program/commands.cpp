@@ -7,7 +7,7 @@ namespace dutybell {
 namespace {
 
 struct KeyBinding {
-  uint8_t key;
+  char32_t key;
   Command command;
 };
 
@@ -31,8 +31,8 @@ void DeferCurrentTask() {
 
 Command ReadCommand() {
   if (!KeyWaiting()) return Command::CmdNone;
-  uint8_t key = GetKey();
-  if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
+  char32_t key = GetKey();
+  if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';
   for (const KeyBinding& binding : kKeyMap) {
     if (binding.key == key) return binding.command;
   }

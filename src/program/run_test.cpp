@@ -140,7 +140,7 @@ TEST_F(RunTest, AKeysWholeEffectIsInTheFrameItMakes) {
   ASSERT_EQ(RunOn("First|127|5|5|n|y|n\r\nSecond|127|5|6|y|n|n\r\n"), 0);
   EXPECT_EQ(snapshot.rows[2], Padded("                 Second"));
   EXPECT_EQ(snapshot.rows[4], Padded("    ...which has 00:05:00 remaining."));
-  EXPECT_EQ(snapshot.rows[23], Padded("  (P)ause\xb3(E)xtend"));
+  EXPECT_EQ(snapshot.rows[23], Padded("  (P)ause\u2502(E)xtend"));
   EXPECT_EQ(ElapsedSeconds, 5);  // no second counted for the key's frame
 }
 

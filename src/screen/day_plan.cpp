@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/unicode.h"
 #include "screen/timer_screen.h"
 #include "tasks/task_table.h"
 #include "text/text_utils.h"
@@ -32,15 +33,45 @@ constexpr uint8_t kPausedColour = 11;
 class RowWriter {
  public:
   RowWriter(SidePanel::Row* row, int width) : row_(row), width_(width) {
-    for (int c = 0; c < width; ++c) Put(c, ' ', kOpenColour);
+    std::fill_n(row_->cells, width, TextCell{' ', 0, kOpenColour});
   }
-  void Put(int column, uint8_t character, uint8_t attribute) {
+  void Put(int column, char32_t character, uint8_t attribute) {
     if (column < 0 || column >= width_) return;
-    row_->cells[column * 2] = character;
-    row_->cells[column * 2 + 1] = attribute;
+    row_->cells[column] = TextCell{character, 0, attribute};
   }
+  /// UTF-8 text from `column`, as the grid takes it: a wide character in two cells (a blank
+  /// where the row has one cell left), a mark on the character before it.
   void Text(int column, std::string_view text, uint8_t attribute) {
-    for (char c : text) Put(column++, static_cast<uint8_t>(c), attribute);
+    for (std::size_t at = 0; at < text.size();) {
+      if (static_cast<uint8_t>(text[at]) < 0x80) {  // ASCII, a cell a byte
+        Put(column++, static_cast<char32_t>(text[at++]), attribute);
+        continue;
+      }
+      const char32_t character = DecodeUtf8(text, &at);
+      switch (KindOf(character)) {
+        case CharKind::kInvisible:
+          break;
+        case CharKind::kMark:
+          if (column > 0 && column <= width_ && character <= 0xFFFF) {
+            TextCell& before = row_->cells[column - 1].Character == kWideTail && column > 1
+                                   ? row_->cells[column - 2]
+                                   : row_->cells[column - 1];
+            if (before.Mark == 0) before.Mark = static_cast<char16_t>(character);
+          }
+          break;
+        case CharKind::kWide:
+          if (column + 1 < width_) {
+            Put(column++, character, attribute);
+            Put(column++, kWideTail, attribute);
+          } else {
+            Put(column++, ' ', attribute);
+          }
+          break;
+        case CharKind::kNarrow:
+          Put(column++, character, attribute);
+          break;
+      }
+    }
   }
 
  private:
@@ -86,21 +117,24 @@ void FillDayPlan(SidePanel* panel) {
   int nameCols = 0;
   int timeCols = 0;
   for (int slot = 0; slot < tasks; ++slot) {
-    nameCols = std::max(nameCols, static_cast<int>(TaskTable[slot].Name.Length()));
+    nameCols = std::max(nameCols, TextWidth(TaskTable[slot].Name));  // in cells
     timeCols = std::max(timeCols,
                         static_cast<int>(FormatDuration(TaskTable[slot].SecondsWorked).Length()));
   }
   // mark, blank, name, blank, state, blank, time
   const int keep = 1 + kStateCols + 1 + timeCols;
-  const int width = std::max(static_cast<int>(kTitle.size()), kNameColumn + nameCols + keep);
+  // A name of wide characters may need more than the panel has: it is cut to what is left.
+  const int width = std::min<int>(SidePanel::kMaxCols, std::max(static_cast<int>(kTitle.size()),
+                                                                kNameColumn + nameCols + keep));
   panel->width = static_cast<uint8_t>(width);
   RowWriter(&panel->rows[0], width).Text(0, kTitle, kTitleColour);
   panel->rows[0].keep = 0;
+  const Stretch stretch = TasksShown();
   for (int r = 1; r < SidePanel::kRows; ++r) {
     panel->rows[r].keep = 0;
-    RowWriter(&panel->rows[r], width);
+    // The tasks' rows are blanked as they are written.
+    if (r < kFirstTaskRow || r >= kFirstTaskRow + stretch.count) RowWriter(&panel->rows[r], width);
   }
-  const Stretch stretch = TasksShown();
   if (stretch.first > 0) WriteMore(&panel->rows[kFirstTaskRow - 1], width, stretch.first);
   const int after = tasks - stretch.first - stretch.count;
   if (after > 0) WriteMore(&panel->rows[kLastRow], width, after);
@@ -113,7 +147,7 @@ void FillDayPlan(SidePanel* panel) {
     const bool current = slot == CurrentTask && !task.Done;
     const uint8_t colour = current ? kCurrentColour : task.Done ? kOverColour : kOpenColour;
     if (current) writer.Put(0, kCurrentMark, colour);
-    writer.Text(kNameColumn, task.Name, colour);
+    writer.Text(kNameColumn, FitToCells(task.Name, width - kNameColumn - keep), colour);
     const std::string_view state = StateText(slot);
     const int stateEnd = width - timeCols - 1;
     writer.Text(stateEnd - static_cast<int>(state.size()), state,

@@ -23,9 +23,30 @@ class DayPlanTest : public ScriptedTest {
   std::string PlanRow(int row, int shown = 0) const {
     return SidePanelRow(panel, row, shown > 0 ? shown : panel.width);
   }
-  uint8_t Attr(int row, int column) const { return panel.rows[row].cells[column * 2 + 1]; }
+  uint8_t Attr(int row, int column) const { return panel.rows[row].cells[column].Attribute; }
   SidePanel panel;
 };
+
+// Names in any script are measured in cells: the columns after them stand straight, and a
+// name of wide characters too long for the panel is cut between two of them.
+TEST_F(DayPlanTest, NamesAreMeasuredInCells) {
+  AddTask("\u015aroda \u4f1a\u8b70", 65);  // 10 cells
+  std::string wide;
+  for (int i = 0; i < 38; ++i) wide += "\u4f1a";  // 76 cells
+  AddTask("Mail", 5);
+  FillDayPlan(&panel);
+  ASSERT_EQ(panel.width, 29);  // mark, blank, 10 cells, the 17 kept
+  EXPECT_EQ(PlanRow(2), kMark + " \u015aroda \u4f1a\u8b70" + std::string(9, ' ') + "00:01:05");
+  EXPECT_EQ(panel.rows[2].cells[8].Character, U'\u4f1a');
+  EXPECT_EQ(panel.rows[2].cells[9].Character, kWideTail);
+  EXPECT_EQ(PlanRow(3), "  Mail" + std::string(15, ' ') + "00:00:05");
+  TaskTable[1].Name = std::string_view(wide);
+  FillDayPlan(&panel);
+  ASSERT_EQ(panel.width, SidePanel::kMaxCols);
+  std::string cut;
+  for (int i = 0; i < 22; ++i) cut += "\u4f1a";  // 44 of the 45 cells left for it
+  EXPECT_EQ(PlanRow(3), "  " + cut + std::string(10, ' ') + "00:00:05");
+}
 
 TEST_F(DayPlanTest, EachTaskInTableOrderWithItsStateAndItsTimeInTheGridsColours) {
   AddTask("Email", 65);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "platform/unicode.h"
 #include "screen/timer_screen.h"
 #include "tasks/task_table.h"
 
@@ -49,8 +50,10 @@ std::string OutcomeText(uint8_t slot) {
   return text;
 }
 
+/// Padded with blanks to `width` cells.
 std::string PaddedTo(std::string text, std::size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
+  const auto cells = static_cast<std::size_t>(TextWidth(text));
+  if (cells < width) text.append(width - cells, ' ');
   return text;
 }
 
@@ -61,17 +64,17 @@ void ShowTaskLines() {
   std::size_t nameWidth = 0;
   std::size_t rangeWidth = 0;
   for (uint8_t slot = 0; slot < TaskCount && slot < kTaskSlots; ++slot) {
-    nameWidth = std::max(nameWidth, TaskTable[slot].Name.Length());
+    nameWidth = std::max(nameWidth, static_cast<std::size_t>(TextWidth(TaskTable[slot].Name)));
     rangeWidth = std::max(rangeWidth, MinutesRange(TaskTable[slot]).size());
   }
   for (uint8_t slot = 0; slot < TaskCount && slot < kTaskSlots; ++slot) {
     const TaskRecord& task = TaskTable[slot];
     std::string line = PaddedTo(task.Name.ToString(), nameWidth) + "  ";
-    const std::size_t timeColumn = line.size();
+    const auto timeColumn = static_cast<std::size_t>(TextWidth(line));  // in cells
     line += FormatDuration(task.SecondsWorked).View();
     line += "  " + PaddedTo(MinutesRange(task), rangeWidth) + "  ";
     const std::string outcome = OutcomeText(slot);
-    if (line.size() + outcome.size() > kWidest) {
+    if (static_cast<std::size_t>(TextWidth(line)) + outcome.size() > kWidest) {
       // A long name leaves no room: the outcome goes under the times, on a line of its own.
       line.erase(line.find_last_not_of(' ') + 1);
       WriteLine(line);

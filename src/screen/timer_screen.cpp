@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "platform/platform.h"
+#include "platform/unicode.h"
 #include "screen/day_plan.h"
 #include "tasks/task_table.h"
 #include "text/text_utils.h"
@@ -10,7 +11,7 @@ namespace dutybell {
 
 namespace {
 
-constexpr char kBar = static_cast<char>(179);
+const ShortString<1> kBar("\u2502");  // code page 437's 179, the bar between actions
 constexpr uint8_t kCommentTop = 9;
 constexpr uint8_t kCommentBottom = 13;
 constexpr uint8_t kFillerColumns = 38;  // 19 pairs of code 0 and a space
@@ -60,7 +61,7 @@ void WriteTimeLeft(std::string_view text, bool alarm) {
     return;
   }
   const std::size_t pad = text.size() < ScreenCols ? ScreenCols / 2 - text.size() / 2 : 0;
-  if (pad > 0) WriteRepeated(static_cast<uint8_t>(pad - 1), ' ');
+  if (pad > 0) WriteRepeated(static_cast<uint8_t>(pad - 1), " ");
   SetColor(142);
   WriteText(text);
   SetColor(7);
@@ -96,7 +97,9 @@ void DrawCurrentTask() {
   WriteCentered("The current task is:");
   EndLine();
   SetColor(15);
-  WriteCentered(task.Name);
+  // At most as wide as a name of 38 narrow letters, so that its row never wraps: a name of wide
+  // ones is cut there, between two characters.
+  WriteCentered(FitToCells(task.Name, 38));
   SetColor(7);
   EndLine();
   String255 line("...which has ");

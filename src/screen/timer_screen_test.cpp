@@ -8,7 +8,7 @@
 namespace dutybell {
 namespace {
 
-const std::string kBar = "\xB3";
+const std::string kBar = "\u2502";  // code page 437's 179
 const std::string kBlank(40, '\0');
 
 class TimerScreenTest : public TimerScreenFixture {
@@ -107,6 +107,30 @@ TEST_F(TimerScreenTest, CurrentTaskPanelRows) {
   task().Name = "";
   DrawCurrentTask();
   EXPECT_EQ(Row(3), Padded(""));  // still a cleared row
+
+  // Centred by its width in cells: 6 narrow characters and 5 wide ones are 16 cells.
+  task().Name = "\u015aroda \u4f1a\u8b70\u306e\u8cc7\u6599";
+  DrawCurrentTask();
+  EXPECT_EQ(Row(3), Padded(std::string(12, ' ') + "\u015aroda \u4f1a\u8b70\u306e\u8cc7\u6599"));
+  EXPECT_EQ(platform.screen.CharAt(19, 3), U'\u4f1a');
+  EXPECT_EQ(platform.screen.CharAt(20, 3), kWideTail);
+}
+
+// A name of 38 wide characters is 76 cells: on the panel it is cut at 38 cells, between two
+// characters, so its row does not wrap and the rows below stay where they are.
+TEST_F(TimerScreenTest, ANameOfThirtyEightWideCharactersIsCutAtTheRow) {
+  std::string name;
+  for (int i = 0; i < 38; ++i) name += "\u4f1a";
+  task().Name = std::string_view(name);
+  EXPECT_EQ(task().Name.Length(), 38u);  // the limit counts characters
+  task().SecondsLeft = 60;
+  DrawTaskPanels();
+  EXPECT_EQ(Row(3), " " + name.substr(0, 19 * 3) + " ");
+  EXPECT_EQ(platform.screen.CharAt(2, 3), U'\u4f1a');
+  EXPECT_EQ(platform.screen.CharAt(39, 3), kWideTail);
+  EXPECT_EQ(Row(4), kBlank);
+  EXPECT_EQ(Row(5), Padded("    ...which has 00:01:00 remaining."));
+  EXPECT_EQ(platform.titles.back().rfind(name + " - ", 0), 0u);  // the title has the whole name
 }
 
 // A word too long for a row runs into columns 39 and 40, which the comment's filler never

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "platform/cp437.h"
 #include "taskfile/text_encoding.h"
 
 namespace dutybell {
@@ -51,10 +50,8 @@ bool ParseTimeOfDay(std::string_view field) {
          second < 60;
 }
 
-/// UTF-8 as code page 437 cells, '?' where the code page has no glyph; false for text that is
-/// not UTF-8.
-bool Utf8ToCp437(std::string_view text, std::string* cells) {
-  cells->clear();
+/// Whether the text is UTF-8, as the journal is written.
+bool IsUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<uint8_t>(text[i]);
     const int length = lead < 0x80         ? 1
@@ -74,8 +71,6 @@ bool Utf8ToCp437(std::string_view text, std::string* cells) {
         (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
       return false;
     }
-    const int cell = codePoint == 0x00A0 ? 255 : UnicodeToCp437(codePoint);
-    cells->push_back(cell < 0 ? '?' : static_cast<char>(cell));
     i += static_cast<std::size_t>(length);
   }
   return true;
@@ -147,7 +142,7 @@ std::string JournalRecords() {
     }
     const std::string fields[] = {date,
                                   started,
-                                  Cp437ToUtf8(name),
+                                  name,
                                   std::to_string(task.SecondsWorked),
                                   std::to_string(task.MinMinutes),
                                   std::to_string(task.MaxMinutes),
@@ -192,7 +187,8 @@ std::string ParseJournalLine(std::string_view line, JournalRecord* record) {
   if (!ParseDate(fields[0], &record->date)) return "the date is not a date as YYYY-MM-DD";
   if (!ParseTimeOfDay(fields[1])) return "the start time is not a time as HH:MM:SS";
   if (fields[2].empty()) return "the task's name is empty";
-  if (!Utf8ToCp437(fields[2], &record->name)) return "the task's name is not UTF-8";
+  if (!IsUtf8(fields[2])) return "the task's name is not UTF-8";
+  record->name = fields[2];
   int64_t worked, least, most, extensions;
   if (!ParseCount(fields[3], INT32_MAX, &worked)) return "the worked seconds are not a number";
   if (!ParseCount(fields[4], UINT16_MAX, &least) || !ParseCount(fields[5], UINT16_MAX, &most)) {

@@ -41,7 +41,7 @@ std::string AppendRunToJournal();
 /// One line of the journal, read back.
 struct JournalRecord {
   std::chrono::year_month_day date;
-  std::string name;  // as the task table holds names: code page 437
+  std::string name;  // UTF-8, as the task table holds names
   int32_t workedSeconds = 0;
   uint16_t minMinutes = 0;
   uint16_t maxMinutes = 0;

@@ -44,7 +44,7 @@ TEST(JournalLineTest, LinesEditedByHand) {
             "");
   EXPECT_EQ(record.date, std::chrono::year_month_day(std::chrono::year(2024), std::chrono::February,
                                                      std::chrono::day(29)));
-  EXPECT_EQ(record.name, "\x82tude ??");  // as code page 437 cells: neither has a cell
+  EXPECT_EQ(record.name, "\xc3\xa9tude \xe2\x99\xab\xe2\x82\xac");  // as the task table holds it
   EXPECT_EQ(record.workedSeconds, 7);
   EXPECT_EQ(record.outcome, TaskOutcome::kSkipped);
   EXPECT_EQ(record.extensions, 1);
@@ -52,10 +52,11 @@ TEST(JournalLineTest, LinesEditedByHand) {
 
 class JournalRecordsTest : public ScriptedTest {};
 
-// A DOS file's name is UTF-8 in the journal; a tab in it would split the line, so it is a blank.
+// A name is UTF-8 in the journal, as the task table holds it whatever the file's encoding; a
+// tab in it would split the line, so it is a blank.
 TEST_F(JournalRecordsTest, NamesAsUtf8WithNoTabs) {
   TaskCount = 1;
-  TaskTable[0].Name.Assign("\x82tude\tone");
+  TaskTable[0].Name.Assign("\u00e9tude\tone");
   TaskTable[0].SecondsWorked = 75;
   TaskTable[0].MinMinutes = 1;
   TaskTable[0].MaxMinutes = 3;
@@ -66,7 +67,7 @@ TEST_F(JournalRecordsTest, NamesAsUtf8WithNoTabs) {
   EXPECT_EQ(JournalRecords(), "2027-01-05\t07:08:09\t\xc3\xa9tude one\t75\t1\t3\tskipped\t2\n");
   JournalRecord back;
   EXPECT_EQ(ParseJournalLine(JournalRecords().substr(0, JournalRecords().size() - 1), &back), "");
-  EXPECT_EQ(back.name, "\x82tude one");
+  EXPECT_EQ(back.name, "\u00e9tude one");
 }
 
 TEST_F(JournalRecordsTest, WhereTheJournalIs) {

@@ -35,6 +35,8 @@ LineReader::Result LineReader::ReadLine(String255* line) {
 
 LineReader::Result LineReader::ReadLine(std::string_view* line) {
   std::size_t length = 0;
+  std::size_t chars = 0;
+  bool full = false;    // 255 characters taken: the rest of the line is skipped
   bool any = false;     // a character or a line end seen: there is a line to give
   bool direct = false;  // the line is the run at `start`, in the buffer, not copied to text_
   const char* start = nullptr;
@@ -60,7 +62,21 @@ LineReader::Result LineReader::ReadLine(std::string_view* line) {
     std::size_t run = static_cast<std::size_t>(p - start);
     if (run > 0) {
       any = true;
-      std::size_t keep = run < 255 - length ? run : 255 - length;
+      // The line's first 255 characters, each with all its bytes.
+      std::size_t keep = 0;
+      if (!full && chars + run <= 255 && length + run <= sizeof text_) {
+        keep = run;  // the whole run fits however many characters it holds
+        for (std::size_t k = 0; k < run; ++k) {
+          chars += (static_cast<unsigned char>(start[k]) & 0xC0) != 0x80;
+        }
+      }
+      while (!full && keep < run) {
+        const bool lead = (static_cast<unsigned char>(start[keep]) & 0xC0) != 0x80;
+        full = (lead && chars == 255) || length + keep == sizeof text_;
+        if (full) break;
+        chars += lead ? 1 : 0;
+        ++keep;
+      }
       cut_ = cut_ || keep < run;
       // A line that lies whole in the buffer is given from there, without a copy.
       direct = length == 0 && run == keep && p != end && *p != kEndOfFileMark;

@@ -34,7 +34,7 @@ class LineReader {
 
   ByteSource* source_;
   char buffer_[65536];
-  char text_[255];  // a line that the buffer's end cut, put together
+  char text_[4 * 255];  // a line that the buffer's end cut, put together: 255 characters of UTF-8
   long size_ = 0;
   long at_ = 0;
   bool ended_ = false;  // physical end or code 26 reached

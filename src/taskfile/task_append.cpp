@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "platform/platform.h"
+#include "platform/unicode.h"
 #include "taskfile/task_file.h"
 #include "taskfile/task_format.h"
 #include "taskfile/text_encoding.h"
@@ -68,22 +69,37 @@ bool ReadFileEnd(AppendFile& file, FileEnd* end) {
 }
 
 /// The task's three lines as the file holds text: its encoding (code page 437 in a DOS file,
-/// UTF-8 in any other) and its line ends, after a line end for an unended last line.
-std::string TaskBytes(const TaskRecord& task, const FileEnd& end) {
+/// UTF-8 in any other) and its line ends, after a line end for an unended last line. False, with
+/// the reason, for a character a DOS file cannot hold: it is never changed into another.
+bool TaskBytes(const TaskRecord& task, const FileEnd& end, std::string* bytes, std::string* error) {
   std::string lines = "# ";
   lines += DaysToLetters(task.Days).View();
   lines += "\r\n";
   lines += FormatTaskLine(task).View();
   lines += "\r\n\r\n";
-  if (end.encoding != TextEncoding::kDos) lines = Cp437ToUtf8(lines);
+  if (end.encoding == TextEncoding::kDos) {
+    std::string cp437;
+    char32_t missing = 0;
+    if (!Utf8ToCp437(lines, &cp437, &missing)) {
+      std::string shown;
+      AppendUtf8(missing, &shown);
+      *error = "it is a DOS file (code page 437), which has no " + CodePointName(missing) + " \"" +
+               shown + "\"; type the task without it, or convert the file to UTF-8";
+      return false;
+    }
+    lines = cp437;
+  }
   std::string data = end.lineEnded ? "" : "\r\n";  // keep the last task line whole
   data += lines;
-  if (!end.feedsAlone) return data;
-  std::string unix;
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    if (!(data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n')) unix.push_back(data[i]);
+  if (!end.feedsAlone) {
+    *bytes = data;
+    return true;
   }
-  return unix;
+  bytes->clear();
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    if (!(data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n')) bytes->push_back(data[i]);
+  }
+  return true;
 }
 
 enum class Written : uint8_t { kDone, kFailed, kReplaced };
@@ -134,14 +150,13 @@ Written AppendOnce(AppendFile& file, const TaskRecord& task, std::string* error)
     *error = kEarlyMark;
     return Written::kFailed;
   }
-  return WriteAtCut(file, end.record, TaskBytes(task, end), error);
+  std::string bytes;
+  if (!TaskBytes(task, end, &bytes, error)) return Written::kFailed;
+  return WriteAtCut(file, end.record, bytes, error);
 }
 
 [[noreturn]] void CannotAdd(std::string_view reason) {
-  FatalError({{"The task could not be added to \""},
-              Given(TaskFileName),
-              {"\": "},
-              {ShownAsCp437(reason)}});
+  FatalError({{"The task could not be added to \""}, Given(TaskFileName), {"\": "}, {reason}});
 }
 
 void SayWhatIsAwaited() {
@@ -152,7 +167,13 @@ void SayWhatIsAwaited() {
 
 }  // namespace
 
-std::unique_ptr<AppendFile> OpenTaskFileForAppend() {
+std::string DosFileLacks(const std::string& quotedFileName) {
+  return "cannot be written to " + quotedFileName +
+         ", a DOS file in code page 437, which has no such character; a UTF-8 task file takes "
+         "every letter";
+}
+
+std::unique_ptr<AppendFile> OpenTaskFileForAppend(TextEncoding* encoding) {
   FileCheck check;
   std::unique_ptr<AppendFile> file = Host().OpenForAppend(TaskFileName, &check);
   if (!file) RefuseTaskFile(check, FileUse::kAppend);
@@ -160,6 +181,7 @@ std::unique_ptr<AppendFile> OpenTaskFileForAppend() {
   if (!ReadFileEnd(*file, &end))
     RefuseTaskFile({FileCheck::Status::kUnusable, file->ErrorText()}, FileUse::kAppend);
   if (end.earlyMark) CannotAdd(kEarlyMark);
+  *encoding = end.encoding;
   return file;
 }
 

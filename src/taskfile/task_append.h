@@ -3,16 +3,22 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/text_append.h"
+#include "taskfile/text_encoding.h"
 #include "tasks/task_table.h"
 
 namespace dutybell {
 
 /// The task file named by TaskFileName, opened once for the append and checked through that
 /// open: a regular file that may be written, with no end-of-file mark before its last 128
-/// bytes. Otherwise the program ends through FatalError, saying why.
-std::unique_ptr<AppendFile> OpenTaskFileForAppend();
+/// bytes. Otherwise the program ends through FatalError, saying why. `encoding`: what the file
+/// holds, so that the dialogue takes only what it can hold.
+std::unique_ptr<AppendFile> OpenTaskFileForAppend(TextEncoding* encoding);
+
+/// The end of the message that refuses a character for a DOS file, naming the file.
+std::string DosFileLacks(const std::string& quotedFileName);
 
 enum class AppendOutcome : uint8_t { kAppended, kInterrupted };
 

@@ -32,7 +32,8 @@ int AppendOn(ScriptedPlatform& platform, const std::string& path, const TaskReco
   SetHost(&platform);
   TaskFileName.Assign(path);
   try {
-    AppendTask(OpenTaskFileForAppend(), task);
+    TextEncoding encoding;
+    AppendTask(OpenTaskFileForAppend(&encoding), task);
     return 0;
   } catch (const ProgramEnded& ended) {
     return ended.code;
@@ -41,6 +42,38 @@ int AppendOn(ScriptedPlatform& platform, const std::string& path, const TaskReco
 
 std::string Name(int process, int round) {
   return "T" + std::to_string(process) + "-" + std::to_string(round);
+}
+
+// The task goes in the file's own encoding: code page 437 in a DOS file, UTF-8 in any other. A
+// character a DOS file cannot hold is refused (the dialogue refuses it as it is typed; here the
+// file is found to be one only at the write), and the file stays as it was.
+TEST(TaskAppendTest, EachFileTakesTheTaskInItsEncodingOrRefusesIt) {
+  struct Case {
+    std::string before;
+    std::string name;
+    int code;
+    std::string added;
+  } cases[] = {
+      {"", "\u017b\u00f3\u0142w \u4f1a\u8b70", 0,
+       "# -MTWTF-\r\n\u017b\u00f3\u0142w \u4f1a\u8b70|62|30|30|n|n|n|\r\n\r\n"},
+      {"Gr\x81n|8|5|5\r\n", "Caf\u00e9 \u2502", 0,
+       "# -MTWTF-\r\nCaf\x82 \xb3|62|30|30|n|n|n|\r\n\r\n"},
+      {"Gr\x81n|8|5|5\r\n", "\u017b\u00f3\u0142w", 3, ""},
+  };
+  for (const Case& c : cases) {
+    TempDir files;
+    const std::string path = files.Write("tasks.ini", c.before);
+    ScriptedPlatform platform;
+    EXPECT_EQ(AppendOn(platform, path, Task(c.name, 62, 30)), c.code) << c.name;
+    EXPECT_EQ(TempDir::Read(path), c.before + c.added) << c.name;
+    if (c.code != 0) {
+      EXPECT_NE(platform.output.find("it is a DOS file (code page 437), which has no U+017B "
+                                     "\"\u017b\"; type the task without it, or convert the file "
+                                     "to UTF-8"),
+                std::string::npos)
+          << platform.output;
+    }
+  }
 }
 
 // Several programs appending at once follow one another under the lock: every task arrives
@@ -133,7 +166,8 @@ TEST(TaskAppendTest, AFileReplacedBeforeTheWriteIsNotTouched) {
   ResetProgramState();
   SetHost(&platform);
   TaskFileName.Assign(path);
-  std::unique_ptr<AppendFile> file = OpenTaskFileForAppend();
+  TextEncoding encoding;
+  std::unique_ptr<AppendFile> file = OpenTaskFileForAppend(&encoding);
   ASSERT_EQ(rename(path.c_str(), (path + "~").c_str()), 0);
   files.Write("tasks.ini", "Edited|127|5|5|n|n|n\n");
   EXPECT_EQ(AppendTask(std::move(file), Task("New", 2, 1)), AppendOutcome::kAppended);

@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "platform/platform.h"
+#include "platform/unicode.h"
 #include "taskfile/line_reader.h"
 #include "taskfile/task_file_place.h"
 #include "taskfile/task_format.h"
@@ -75,12 +76,16 @@ String255 WrapText(std::string_view original, uint8_t width) {
   // the words of any comment fit the 127 positions and the code-0 filler always runs to the end.
   // For every other comment the result is the same.
   String255 text;
-  for (std::size_t i = 0; i < original.size() && i < 255; ++i) {
-    if (original[i] == ' ' && (text.Empty() || text[text.Length() - 1] == ' ')) continue;
-    text.Append(original[i]);
+  for (std::size_t i = 0; i < original.size(); ++i) {
+    if (original[i] == ' ' && (text.Empty() || text.View().back() == ' ')) continue;
+    std::size_t end = i + 1;  // a character whole, with its continuation bytes
+    while (end < original.size() && (static_cast<uint8_t>(original[end]) & 0xC0) == 0x80) ++end;
+    text.Append(original.substr(i, end - i));
+    i = end - 1;
   }
+  // Measured in cells, so a row of wide characters is as wide as the grid allows and no wider.
   String255 result;
-  uint8_t column = 1;
+  int column = 1;
   String255 next = GetField(text, ' ', 1);
   for (int i = 1; i <= 127; ++i) {
     String255 word = next;
@@ -88,9 +93,9 @@ String255 WrapText(std::string_view original, uint8_t width) {
     if (word != "#0" && !word.Empty()) {
       result.Append(word);
       result.Append(' ');
-      column = static_cast<uint8_t>(column + word.Length() + 1);
+      column += TextWidth(word) + 1;
     }
-    if (next != "#0" && column + next.Length() + 1 > width) {
+    if (next != "#0" && column + TextWidth(next) + 1 > width) {
       result.Append("\r\n");
       column = 1;
     }
@@ -101,7 +106,7 @@ String255 WrapText(std::string_view original, uint8_t width) {
 std::string QuotedTaskFileName() {
   // Built piece by piece: GCC 12 warns (wrongly) about the sum of a literal and a string.
   std::string quoted(1, '"');
-  quoted.append(ShownAsCp437(TaskFileName.View()));
+  quoted.append(TaskFileName.View());
   quoted.push_back('"');
   return quoted;
 }
@@ -151,11 +156,7 @@ std::string InstalledExampleTasks() {
 /// "Task configuration file ("NAME")" and `rest`, the name shown as the user gave it.
 [[noreturn]] void TaskFileError(std::string_view rest, std::string_view detail = "") {
   // The system's reason may be UTF-8 (a translated message, or Windows' own): its characters.
-  FatalError({{"Task configuration file (\""},
-              Given(TaskFileName),
-              {"\")"},
-              {rest},
-              {ShownAsCp437(detail)}});
+  FatalError({{"Task configuration file (\""}, Given(TaskFileName), {"\")"}, {rest}, {detail}});
 }
 
 }  // namespace
@@ -351,9 +352,10 @@ void LoadTaskFile() {
   if (CheckOnly) Host().SetStream(Stream::kOutput);  // the listing can be kept or piped
   TextEncoding encoding;
   std::unique_ptr<ByteSource> file = OpenTaskFileForReading(&encoding);
-  Utf8AsCp437 decoded(file.get());
-  LineReader reader(encoding == TextEncoding::kUtf8 ? static_cast<ByteSource*>(&decoded)
-                                                    : file.get());
+  // Read as UTF-8 text whatever the encoding; ASCII needs no decoding.
+  DecodedText decoded(file.get(), encoding);
+  LineReader reader(encoding == TextEncoding::kAscii ? file.get()
+                                                     : static_cast<ByteSource*>(&decoded));
   std::string_view line;
   LoadCounts counts;
   Listing checkListing;

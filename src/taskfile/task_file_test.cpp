@@ -129,6 +129,15 @@ TEST_F(TaskFileTest, CommentsAreWrappedAndFilledTo199) {
   // A word longer than the width stands alone.
   wrapped = WrapText("x " + std::string(45, 'c'), 40).ToString();
   EXPECT_EQ(wrapped.substr(0, 4 + 46), "x \r\n" + std::string(45, 'c') + " ");
+  // Measured in cells: 15 wide characters, a letter with its mark and a word of 3 wide ones
+  // are 21 characters but 39 cells, so the word goes on the next line; a mark adds no cell.
+  const std::string wide15 =
+      "\u4f1a\u8b70\u306e\u8cc7\u6599\u3092\u6e96\u5099\u3059\u308b"
+      "\u4f1a\u8b70\u306e\u8cc7\u6599";
+  wrapped = WrapText(wide15 + " e\u0301 \u4f1a\u8b70\u306e x", 40).ToString();
+  EXPECT_EQ(wrapped.substr(0, wide15.size() + 10), wide15 + " e\u0301 \r\n\u4f1a");
+  wrapped = WrapText(wide15 + " e\u0301 x\u4f1a", 40).ToString();  // 30 + 1 + 1 + 1 + 3 = 36
+  EXPECT_EQ(wrapped.substr(0, wide15.size() + 10), wide15 + " e\u0301 x\u4f1a ");
   // Width 80 when only checking.
   wrapped = WrapText(std::string(60, 'w'), 80).ToString();
   EXPECT_EQ(
@@ -186,7 +195,7 @@ TEST_F(TaskFileTest, CheckOnlyListsTheLinesThatGiveNoTaskToday) {
                         "---W--- Today\r\n"
                         "-M----- Other\r\nOther|2|1|1|n|n|n\r\n"
                         "------- Nothing\r\nNothing|0|1|1\r\n"
-                        "---W--- Caf\x82\r\n") +
+                        "---W--- Caf\u00e9\r\n") +
                 "---W--- " + std::string(40, 'L') + "\r\n");
   EXPECT_EQ(platform.screen.Mode(), 3);
   EXPECT_TRUE(platform.waits.empty());

@@ -7,7 +7,11 @@
 namespace dutybell {
 namespace {
 
-const std::string kRule(40, '\xC4');
+const std::string kRule = [] {
+  std::string rule;
+  for (int i = 0; i < 40; ++i) rule += "\u2500";  // code page 437's 196
+  return rule;
+}();
 
 class TaskSummaryTest : public ScriptedTest {
  protected:
@@ -58,7 +62,7 @@ TEST_F(TaskSummaryTest, FewTasksHaveRulesInTheirOwnColours) {
 TEST_F(TaskSummaryTest, EightTasksHaveNoRules) {
   for (char digit = '0'; digit < '8'; ++digit) Add(std::string{'T', digit}, 1, 1);
   ShowTaskSummary();
-  EXPECT_EQ(platform.output.find('\xC4'), std::string::npos);
+  EXPECT_EQ(platform.output.find("\u2500"), std::string::npos);
   EXPECT_EQ(Row(2), Padded("T0: 1min-1max."));
   EXPECT_EQ(Row(3), Padded("T1: 1min-1max."));
   EXPECT_EQ(Attr(1, 3), 11);
@@ -76,6 +80,21 @@ TEST_F(TaskSummaryTest, AMaximumBelowTheMinimumShowsEqualNumbers) {
   EXPECT_EQ(summary.rows[3], Padded("Can pause."));
   EXPECT_EQ(summary.rows[4], kRule);
   EXPECT_EQ(summary.rows[5], Padded("Hit a key to continue."));
+}
+
+// A summary line wider than the row goes on to the next one; a wide character that would not
+// fit the last cell goes with it, leaving the cell blank.
+TEST_F(TaskSummaryTest, ALongNameOfWideCharactersWrapsWithoutBeingSplit) {
+  std::string name = "a";
+  for (int i = 0; i < 30; ++i) name += "\u4f1a";  // 1 + 60 cells
+  Add(name, 5, 5);
+  ShowTaskSummary();
+  std::string first = "a", second;
+  for (int i = 0; i < 19; ++i) first += "\u4f1a";  // 39 cells, then the last one blank
+  for (int i = 0; i < 11; ++i) second += "\u4f1a";
+  EXPECT_EQ(Row(3), first + " ");
+  EXPECT_EQ(platform.screen.CharAt(40, 3), U' ');
+  EXPECT_EQ(Row(4), Padded(second + ": 5min-5max."));
 }
 
 }  // namespace

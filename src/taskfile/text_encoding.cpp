@@ -1,7 +1,11 @@
 #include "taskfile/text_encoding.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/byte_scan.h"
 #include "platform/cp437.h"
+#include "platform/unicode.h"
 #include "taskfile/task_format.h"
 
 namespace dutybell {
@@ -32,24 +36,6 @@ bool Acceptable(uint32_t codePoint, uint32_t least) {
   return codePoint >= least && codePoint <= 0x10FFFF &&
          !(codePoint >= 0xD800 && codePoint <= 0xDFFF);
 }
-
-/// Bytes in memory as a source.
-class TextSource : public ByteSource {
- public:
-  explicit TextSource(std::string_view text) : text_(text) {}
-  long Read(char* buffer, long size) override {
-    const std::size_t n = text_.size() < static_cast<std::size_t>(size)
-                              ? text_.size()
-                              : static_cast<std::size_t>(size);
-    text_.copy(buffer, n);
-    text_.remove_prefix(n);
-    return static_cast<long>(n);
-  }
-  std::string ErrorText() const override { return ""; }
-
- private:
-  std::string_view text_;
-};
 
 }  // namespace
 
@@ -98,86 +84,117 @@ bool JudgeEncoding(ByteSource* source, TextEncoding* encoding) {
   return true;
 }
 
-long Utf8AsCp437::Read(char* buffer, long size) {
-  for (;;) {
-    char raw[65536];
-    long room = size < static_cast<long>(sizeof raw) ? size : static_cast<long>(sizeof raw);
-    room -= carried_;
-    if (room < 1) room = 1;
-    for (int i = 0; i < carried_; ++i) raw[i] = carry_[i];
-    const long n = source_->Read(raw + carried_, room);
-    if (n < 0) return -1;
-    const long total = carried_ + n;
-    carried_ = 0;
-    long out = 0;
-    long i = 0;
-    if (!started_ && total >= 3 && static_cast<uint8_t>(raw[0]) == 0xEF &&
+DecodedText::DecodedText(ByteSource* source, TextEncoding encoding)
+    : source_(source), encoding_(encoding) {}
+
+long DecodedText::Read(char* buffer, long size) {
+  while (at_ >= size_) {
+    if (ended_) return 0;
+    size_ = at_ = 0;
+    if (!Refill()) return -1;
+  }
+  const std::size_t n = std::min(static_cast<std::size_t>(size), size_ - at_);
+  std::memcpy(buffer, decoded_.get() + at_, n);
+  at_ += n;
+  return static_cast<long>(n);
+}
+
+bool DecodedText::Refill() {
+  if (!decoded_) decoded_.reset(new char[kRead + 4]);  // and room to copy four bytes at the end
+  char raw[kRead];
+  for (int k = 0; k < carried_; ++k) raw[k] = carry_[k];
+  // A code page 437 code takes three bytes at the most in UTF-8; UTF-8 stays as long or shrinks.
+  const long most = encoding_ == TextEncoding::kDos ? kRead / 3 : kRead;
+  const long n = source_->Read(raw + carried_, most - carried_);
+  if (n < 0) return false;
+  ended_ = n == 0;
+  const long total = carried_ + n;
+  carried_ = 0;
+  long i = 0;
+  if (encoding_ == TextEncoding::kDos) {
+    // The UTF-8 of the codes from 128 up, worked out once.
+    struct Utf8Form {
+      char bytes[4];
+      int size;
+    };
+    static const auto* const kHighForms = [] {
+      static Utf8Form forms[128];
+      for (int b = 0; b < 128; ++b) {
+        forms[b].size = EncodeUtf8(Cp437ToUnicode(static_cast<uint8_t>(128 + b)), forms[b].bytes);
+      }
+      return forms;
+    }();
+    char* out = decoded_.get();
+    for (; i < total; ++i) {
+      const uint8_t byte = static_cast<uint8_t>(raw[i]);
+      if (byte < 0x80) {
+        *out++ = static_cast<char>(byte);
+      } else {
+        const Utf8Form& form = kHighForms[byte - 128];
+        std::memcpy(out, form.bytes, 4);  // the room is there; only `size` bytes count
+        out += form.size;
+      }
+    }
+    size_ = static_cast<std::size_t>(out - decoded_.get());
+    return true;
+  }
+  if (!started_) {
+    if (total < 3 && !ended_) {  // too little yet to tell a byte order mark
+      for (long k = 0; k < total; ++k) carry_[carried_++] = raw[k];
+      return true;
+    }
+    started_ = true;
+    if (total >= 3 && static_cast<uint8_t>(raw[0]) == 0xEF &&
         static_cast<uint8_t>(raw[1]) == 0xBB && static_cast<uint8_t>(raw[2]) == 0xBF) {
       i = 3;  // a byte order mark says only that the file is UTF-8
     }
-    if (total >= 3 || n == 0) started_ = true;
-    while (i < total) {
-      const uint8_t lead = static_cast<uint8_t>(raw[i]);
-      if (lead < 0x80) {
-        buffer[out++] = static_cast<char>(lead);
-        ++i;
-        continue;
-      }
-      uint32_t codePoint = 0, least = 0;
-      const int length = SequenceLength(lead, &codePoint, &least);
-      if (length > 0 && i + length > total && n > 0) {
-        // Cut by the read: the rest comes with the next one.
-        for (long k = i; k < total; ++k) carry_[carried_++] = raw[k];
-        break;
-      }
-      bool whole = length > 0 && i + length <= total;
-      for (int k = 1; whole && k < length; ++k) {
-        const uint8_t next = static_cast<uint8_t>(raw[i + k]);
-        if ((next & 0xC0) != 0x80) whole = false;
-        codePoint = codePoint << 6 | (next & 0x3F);
-      }
-      if (whole && Acceptable(codePoint, least)) {
-        const int cell = UnicodeToCp437(codePoint);
-        buffer[out++] = cell < 0 ? '?' : static_cast<char>(cell);
-        i += length;
-      } else {
-        buffer[out++] = '?';  // changed since it was judged: no character, one cell
-        ++i;
-      }
-    }
-    if (out > 0 || n == 0) return out;
   }
-}
-
-std::string ShownAsCp437(std::string_view text) {
-  TextSource judged(text);
-  TextEncoding encoding;
-  if (!JudgeEncoding(&judged, &encoding) || encoding != TextEncoding::kUtf8) {
-    return std::string(text);
-  }
-  TextSource source(text);
-  Utf8AsCp437 cells(&source);
-  std::string shown;
-  char buffer[256];
-  for (long n; (n = cells.Read(buffer, sizeof buffer)) > 0;) {
-    shown.append(buffer, static_cast<std::size_t>(n));
-  }
-  return shown;
-}
-
-std::string Cp437ToUtf8(std::string_view text) {
-  std::string utf8;
-  for (char c : text) {
-    const uint8_t byte = static_cast<uint8_t>(c);
-    if (byte < 0x80) {
-      utf8.push_back(c);
+  char* out = decoded_.get();
+  while (i < total) {
+    const uint8_t lead = static_cast<uint8_t>(raw[i]);
+    if (lead < 0x80) {
+      *out++ = static_cast<char>(lead);
+      ++i;
       continue;
     }
-    char bytes[4];
-    const char32_t codePoint = byte == 255 ? 0x00A0 : Cp437ToUnicode(byte);  // 255 is no space
-    utf8.append(bytes, static_cast<std::size_t>(EncodeUtf8(codePoint, bytes)));
+    uint32_t codePoint = 0, least = 0;
+    const int length = SequenceLength(lead, &codePoint, &least);
+    if (length > 0 && i + length > total && !ended_) {
+      // Cut by the read: the rest comes with the next one.
+      for (long k = i; k < total; ++k) carry_[carried_++] = raw[k];
+      break;
+    }
+    bool whole = length > 0 && i + length <= total;
+    for (int k = 1; whole && k < length; ++k) {
+      const uint8_t next = static_cast<uint8_t>(raw[i + k]);
+      if ((next & 0xC0) != 0x80) whole = false;
+      codePoint = codePoint << 6 | (next & 0x3F);
+    }
+    if (whole && Acceptable(codePoint, least)) {
+      std::memcpy(out, raw + i, static_cast<std::size_t>(length));
+      out += length;
+      i += length;
+    } else {
+      *out++ = '?';  // changed since it was judged: no character, one cell
+      ++i;
+    }
   }
-  return utf8;
+  size_ = static_cast<std::size_t>(out - decoded_.get());
+  return true;
+}
+
+bool Utf8ToCp437(std::string_view text, std::string* cp437, char32_t* missing) {
+  cp437->clear();
+  for (std::size_t at = 0; at < text.size();) {
+    const char32_t character = DecodeUtf8(text, &at);
+    const int code = UnicodeToCp437(character);
+    if (code < 0) {
+      *missing = character;
+      return false;
+    }
+    cp437->push_back(static_cast<char>(code));
+  }
+  return true;
 }
 
 }  // namespace dutybell

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -40,27 +41,33 @@ class Utf8Check {
   uint32_t least_ = 0;  // the smallest code point the sequence may encode
 };
 
-/// A UTF-8 file read as code page 437 cells: each character becomes its cell, or '?' where the
-/// code page has none; a byte order mark at the start is passed over.
-class Utf8AsCp437 : public ByteSource {
+/// A task file's text as UTF-8, whatever its encoding: a DOS file's codes as the characters
+/// they stand for; a UTF-8 file as it is, less a byte order mark at the start, with '?' for each
+/// byte of a sequence that has become invalid since the file was judged.
+class DecodedText : public ByteSource {
  public:
-  explicit Utf8AsCp437(ByteSource* source) : source_(source) {}
+  DecodedText(ByteSource* source, TextEncoding encoding);
   long Read(char* buffer, long size) override;
   std::string ErrorText() const override { return source_->ErrorText(); }
 
  private:
+  bool Refill();  // false on a read error
+
+  static constexpr long kRead = 65536;
   ByteSource* source_;
+  TextEncoding encoding_;
+  std::unique_ptr<char[]> decoded_;  // what a read gave, decoded: kRead bytes, from the first
+  std::size_t size_ = 0;
+  std::size_t at_ = 0;
   char carry_[4];
   int carried_ = 0;
   bool started_ = false;
+  bool ended_ = false;
 };
 
-/// A text from outside the task file (a file name, a system's message) as code page 437 cells:
-/// valid UTF-8 as Utf8AsCp437 reads it, anything else as it is.
-std::string ShownAsCp437(std::string_view text);
-
-/// Code page 437 text as UTF-8: ASCII as it is, every other byte as its glyph's character.
-std::string Cp437ToUtf8(std::string_view text);
+/// UTF-8 text in code page 437, for a DOS file; false when a character has no code there, which
+/// `missing` then names.
+bool Utf8ToCp437(std::string_view text, std::string* cp437, char32_t* missing);
 
 }  // namespace dutybell
 

@@ -35,38 +35,42 @@ TEST(TextEncodingTest, EachFileIsJudgedByAllOfItsText) {
   }
 }
 
-TEST(TextEncodingTest, Utf8IsReadAsCellsHoweverTheReadsFall) {
-  const std::string text =
-      "\xef\xbb\xbf"
-      "Caf\xc3\xa9 \xe2\x94\x82 \xe2\x82\xac \xf0\x9f\x94\x94!";
-  const std::string cells = "Caf\x82 \xb3 ? ?!";  // a bar of its own; no euro, no bell
-  for (long step : {1L, 2L, 3L, 5L, 64L}) {
-    MemorySource raw(text, step);
-    Utf8AsCp437 decoded(&raw);
-    std::string got;
-    char buffer[7];
-    for (long n; (n = decoded.Read(buffer, sizeof buffer)) > 0;)
-      got.append(buffer, static_cast<std::size_t>(n));
-    EXPECT_EQ(got, cells) << step;
+// Both encodings come out as UTF-8 text however the reads fall: a UTF-8 file less its byte order
+// mark (and with '?' for a byte that has gone bad since it was judged), a DOS file's codes as
+// their characters.
+TEST(TextEncodingTest, EitherEncodingIsReadAsUtf8HoweverTheReadsFall) {
+  struct Case {
+    TextEncoding encoding;
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {TextEncoding::kUtf8,
+       "\xef\xbb\xbf"
+       "Caf\xc3\xa9 \xe2\x94\x82 \xe2\x82\xac \xf0\x9f\x94\x94 \xe4\xbc\x9a\xff!",
+       "Caf\xc3\xa9 \xe2\x94\x82 \xe2\x82\xac \xf0\x9f\x94\x94 \xe4\xbc\x9a?!"},
+      {TextEncoding::kDos, "Caf\x82 |\xb3\xff\x01\xef\xbb\xbf",
+       "Caf\xc3\xa9 |\xe2\x94\x82\xc2\xa0\x01\xe2\x88\xa9\xe2\x95\x97\xe2\x94\x90"},
+  };
+  for (const Case& c : cases) {
+    for (long step : {1L, 2L, 3L, 5L, 64L}) {
+      MemorySource raw(c.bytes, step);
+      DecodedText decoded(&raw, c.encoding);
+      std::string got;
+      char buffer[7];
+      for (long n; (n = decoded.Read(buffer, sizeof buffer)) > 0;)
+        got.append(buffer, static_cast<std::size_t>(n));
+      EXPECT_EQ(got, c.text) << step;
+    }
   }
 }
 
-TEST(TextEncodingTest, Cp437TextAsUtf8) {
-  EXPECT_EQ(Cp437ToUtf8("Caf\x82 |\xb3\xff"), "Caf\xc3\xa9 |\xe2\x94\x82\xc2\xa0");
-}
-
-// A file name as typed: UTF-8 shows as its cells, a DOS name stays as it is.
-TEST(TextEncodingTest, NamesFromOutsideShownAsCells) {
-  struct Case {
-    const char* text;
-    const char* shown;
-  } cases[] = {
-      {"t\303\242che.ini", "t\203che.ini"},  // UTF-8: the letter's cell
-      {"t\203che.ini", "t\203che.ini"},      // not UTF-8: the cells as they are
-      {"plan.ini", "plan.ini"},              // ASCII
-      {"\342\202\254.ini", "?.ini"},         // no cell for the euro sign
-  };
-  for (const Case& c : cases) EXPECT_EQ(ShownAsCp437(c.text), c.shown) << c.text;
+TEST(TextEncodingTest, Utf8ToCp437NamesWhatTheCodePageLacks) {
+  std::string cp437;
+  char32_t missing = 0;
+  EXPECT_TRUE(Utf8ToCp437("Caf\u00e9 \u2502\u00a0", &cp437, &missing));
+  EXPECT_EQ(cp437, "Caf\x82 \xb3\xff");
+  EXPECT_FALSE(Utf8ToCp437("\u017b\u00f3\u0142w", &cp437, &missing));
+  EXPECT_EQ(missing, U'\u017b');
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ TEST_F(EndToEndTest, Utf8AndDosFilesBothReadRight) {
   } cases[] = {
       {"Caf\xc3\xa9 mit J\xc3\xbcrgen|127|1|1\r\n", "SMTWTFS Caf\xc3\xa9 mit J\xc3\xbcrgen"},
       {"Caf\x82 mit J\x81rgen|127|1|1\r\n", "SMTWTFS Caf\xc3\xa9 mit J\xc3\xbcrgen"},
-      {"Gr\xc3\xbc\xc3\x9f \xe2\x82\xac|127|1|1\n", "SMTWTFS Gr\xc3\xbc\xc3\x9f ?"},
+      {"Gr\xc3\xbc\xc3\x9f \xe2\x82\xac|127|1|1\n", "SMTWTFS Gr\xc3\xbc\xc3\x9f \xe2\x82\xac"},
   };
   for (const Case& c : cases) {
     files.Write("tasks.ini", c.bytes);
@@ -181,6 +181,118 @@ TEST_F(EndToEndTest, Utf8AndDosFilesBothReadRight) {
     t.Start({DUTYBELL_BINARY, "/c"}, kFixedDate, files.Path(""));
     EXPECT_EQ(t.Finish(), 0);
     EXPECT_EQ(Trim(t.Row(1)), c.shown) << c.bytes;
+  }
+}
+
+// Polish, an en dash, Japanese and an emoji in one name and one comment.
+const std::string kWorldName = "\u015aroda \u2013 \u4f1a\u8b70 \U0001F514";  // 15 cells
+const std::string kWorldComment =
+    "\u017b\u00f3\u0142w \u2013 \u4f1a\u8b70\u306e\u8cc7\u6599\u3092\u6e96\u5099\u3059\u308b "
+    "\U0001F514 \u015aroda \u4f1a\u8b70 l\u2019ordre";
+const std::string kWorldFile = kWorldName + "|127|5|6|y|y|n|" + kWorldComment + "\n";
+
+// On a UTF-8 terminal a name in any script shows as itself, a wide character in two cells: the
+// name is centred by its width in cells, and the comment is wrapped at 38 cells, never
+// through a wide character, though by characters the next word would fit.
+TEST_F(EndToEndTest, NamesInAnyScriptShowAsThemselvesWideOnesInTwoCells) {
+  files.Write("tasks.ini", kWorldFile);
+  Start({});
+  ASSERT_TRUE(term.WaitForText("Hit a key to continue.")) << term.ScreenText();
+  EXPECT_EQ(Trim(GridRow(3)), kWorldName + ": 5min-6max.");
+  // Grid column c is the window's column 20 + c.
+  EXPECT_EQ(term.Cell(29, 3), "\u4f1a");
+  EXPECT_EQ(term.Width(29, 3), 2);
+  EXPECT_EQ(term.Cell(30, 3), "");
+  EXPECT_EQ(term.Cell(31, 3), "\u8b70");
+  EXPECT_EQ(term.Cell(34, 3), "\U0001F514");
+  EXPECT_EQ(term.Cell(36, 3), ":");
+  term.Type("x");
+  ASSERT_TRUE(term.WaitForText("remaining.")) << term.ScreenText();
+  // 15 cells from column 14: 20 - 15 / 2 blanks before it.
+  EXPECT_EQ(Trim(GridRow(3)), std::string(13, ' ') + kWorldName);
+  EXPECT_EQ(term.Cell(34, 3), "\u015a");
+  EXPECT_EQ(term.Cell(42, 3), "\u4f1a");
+  EXPECT_EQ(term.Cell(47, 3), "\U0001F514");
+  EXPECT_EQ(term.Width(47, 3), 2);
+  EXPECT_EQ(term.Foreground(47, 3), kWhite);
+  EXPECT_EQ(Trim(GridRow(9)),
+            "\u017b\u00f3\u0142w \u2013 \u4f1a\u8b70\u306e\u8cc7\u6599\u3092\u6e96\u5099\u3059"
+            "\u308b \U0001F514 \u015aroda");
+  EXPECT_EQ(Trim(GridRow(10)), "\u4f1a\u8b70 l\u2019ordre");
+  EXPECT_EQ(term.Cell(28, 9), "\u4f1a");
+  EXPECT_EQ(term.Cell(56, 9), "a");  // 36 cells on the row
+  EXPECT_EQ(term.Foreground(28, 10), kDarkGrey);
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(term.Row(row).substr(0, 20), std::string(20, ' ')) << row;  // the grid stays put
+    EXPECT_NE(term.Width(60, row), 2) << row;                             // and in its columns
+  }
+  EXPECT_EQ(term.title.rfind(kWorldName + " - 00:04:5", 0), 0u) << term.title;
+  EXPECT_EQ(QuitRun(), 0);
+}
+
+// In the C locale the same file is drawn in the same cells, with look-alikes.
+TEST_F(EndToEndTest, NamesInAnyScriptAsLookAlikesWithoutUtf8) {
+  files.Write("tasks.ini", kWorldFile);
+  std::vector<std::string> env = kFixedDate;
+  env.push_back("LANG=C");
+  Start({}, env);
+  ASSERT_TRUE(term.WaitForText("Hit a key to continue."));
+  EXPECT_EQ(Trim(GridRow(3)), "Sroda - ? ?  ? : 5min-6max.");
+  term.Type("x");
+  ASSERT_TRUE(term.WaitForText("remaining."));
+  EXPECT_EQ(Trim(GridRow(3)), std::string(13, ' ') + "Sroda - ? ?  ?");
+  EXPECT_EQ(Trim(GridRow(9)), "Zolw - ? ? ? ? ? ? ? ? ? ?  ?  Sroda");
+  EXPECT_EQ(Trim(GridRow(10)), "? ?  l'ordre");
+  EXPECT_EQ(term.output.find('\xe2'), std::string::npos);  // not one byte of UTF-8
+  EXPECT_EQ(QuitRun(), 0);
+}
+
+// Typed letters of any script reach a UTF-8 file as typed; Backspace takes one character,
+// however wide. A DOS file is never given a character it cannot hold: each is refused as it is
+// typed, named, with a UTF-8 file suggested, and what the file had stays as it was.
+TEST_F(EndToEndTest, TypedLettersOfAnyScriptAreKept) {
+  const std::string typed = "\u017b\u00f3\u0142w \u4f1a\u8b70x\x7f \U0001F514\x7f\x7f";
+  const std::string rest[] = {"8\r", "5\r", "n", "n", "n", "n"};
+  for (const bool dos : {false, true}) {
+    const std::string before = dos ? "Gr\x81n|8|5|5\r\n" : "";
+    const std::string path = files.Write("tasks.ini", before);
+    Terminal t;
+    t.Start({DUTYBELL_BINARY, "/a"}, kFixedDate, files.Path(""));
+    ASSERT_TRUE(t.WaitForText("What is the name of the new task?"));
+    std::size_t at = 0;
+    while (at < typed.size()) {  // one character at a time, as keys come
+      std::size_t end = at + 1;
+      while (end < typed.size() && (static_cast<uint8_t>(typed[end]) & 0xC0) == 0x80) ++end;
+      t.Type(typed.substr(at, end - at));
+      at = end;
+    }
+    t.Type("\r");
+    ASSERT_TRUE(t.WaitForText("(enter numeric bitfield value)")) << t.ScreenText();
+    if (!dos) {
+      EXPECT_EQ(Trim(t.Row(2)), "[\u017b\u00f3\u0142w \u4f1a\u8b70" + std::string(29, ' ') + "]");
+    } else {
+      for (const char* refused : {"U+017B \"\u017b\"", "U+0142 \"\u0142\"", "U+4F1A \"\u4f1a\"",
+                                  "U+8B70 \"\u8b70\"", "U+1F514 \"\U0001F514\""}) {
+        EXPECT_NE(t.output.find(std::string("(") + refused +
+                                " cannot be written to \"tasks.ini\", a DOS file in code page "
+                                "437, which has no such character; a UTF-8 task file takes every "
+                                "letter)"),
+                  std::string::npos)
+            << refused;
+      }
+    }
+    for (const std::string& keys : rest) t.Type(keys);
+    ASSERT_TRUE(t.WaitForText("<ENTER> for none:"));
+    t.Type("\u2013 \u015aroda\r");
+    if (!dos) {
+      EXPECT_EQ(t.Finish(), 2) << t.ScreenText();
+      EXPECT_EQ(
+          TempDir::Read(path),
+          "# ---W---\r\n\u017b\u00f3\u0142w \u4f1a\u8b70|8|5|5|n|n|n|\u2013 \u015aroda\r\n\r\n");
+    } else {
+      EXPECT_EQ(t.Finish(), 2) << t.ScreenText();
+      EXPECT_EQ(TempDir::Read(path), before + "# ---W---\r\n\xa2w|8|5|5|n|n|n| roda\r\n\r\n");
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/port_files.h"
+#include "platform/unicode.h"
 #include "platform/user_files.h"
 #include "program/program.h"
 
@@ -18,7 +19,8 @@ namespace dutybell {
 ScriptedPlatform::ScriptedPlatform() : screen(7) {}
 
 void ScriptedPlatform::AddKeys(int64_t at, std::string_view text) {
-  for (char c : text) keys.push_back({at, static_cast<uint8_t>(c)});
+  for (std::size_t i = 0; i < text.size();)
+    keys.push_back({at, static_cast<int>(DecodeUtf8(text, &i))});
 }
 
 ScriptedPlatform::Snapshot ScriptedPlatform::Capture() const {
@@ -37,8 +39,12 @@ ScriptedPlatform::Snapshot ScriptedPlatform::Capture() const {
 
 std::string SidePanelRow(const SidePanel& panel, int row, int shown) {
   std::string text;
-  for (int c = 0; c < shown; ++c)
-    text.push_back(static_cast<char>(*panel.CellShown(row, c, shown)));
+  for (int c = 0; c < shown; ++c) {
+    const TextCell& cell = panel.CellShown(row, c, shown);
+    if (cell.Character == kWideTail) continue;  // a wide character once
+    AppendUtf8(cell.Character, &text);
+    if (cell.Mark != 0) AppendUtf8(cell.Mark, &text);
+  }
   return text;
 }
 

@@ -115,7 +115,7 @@ class ScriptedPlatform : public Platform {
     screen.SetMode(mode);
     sidePanel.width = 0;
   }
-  uint8_t* VideoCells() override { return screen.Cells(); }
+  TextCell* VideoCells() override { return screen.Cells(); }
   void SetWindowTitle(std::string_view title) override { titles.emplace_back(title); }
   void ShowSidePanel(const SidePanel& panel) override {
     sidePanel = panel;

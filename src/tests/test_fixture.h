@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "platform/unicode.h"
 #include "program/program.h"
 #include "tasks/task_table.h"
 #include "tests/scripted_platform.h"
@@ -72,10 +73,12 @@ class TimerScreenFixture : public ScriptedTest {
   TaskRecord& task() { return TaskTable[0]; }
 };
 
-/// The text padded with blanks to the width of a row.
+/// The text padded with blanks to the width of a row, in cells (or cut to it, in bytes).
 inline std::string Padded(std::string_view text, std::size_t width = 40) {
   std::string row(text);
-  row.resize(width, ' ');
+  const std::size_t cells = static_cast<std::size_t>(TextWidth(text));
+  if (cells < width) row.append(width - cells, ' ');
+  if (cells == text.size()) row.resize(width);
   return row;
 }
 

@@ -390,6 +390,7 @@ std::string Terminal::Row(int row) const {
   for (int c = 0; c < cols_; ++c) {
     VTermScreenCell cell;
     vterm_screen_get_cell(screen_, VTermPos{row - 1, c}, &cell);
+    if (cell.chars[0] == static_cast<uint32_t>(-1)) continue;  // the right half of a wide one
     if (cell.chars[0] == 0) {
       text.push_back(' ');
     } else {
@@ -399,6 +400,23 @@ std::string Terminal::Row(int row) const {
     }
   }
   return text;
+}
+
+std::string Terminal::Cell(int column, int row) const {
+  VTermScreenCell cell;
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  if (cell.chars[0] == static_cast<uint32_t>(-1)) return "";
+  if (cell.chars[0] == 0) return " ";
+  std::string text;
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i)
+    AppendUtf8(cell.chars[i], &text);
+  return text;
+}
+
+int Terminal::Width(int column, int row) const {
+  VTermScreenCell cell;
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  return cell.chars[0] == static_cast<uint32_t>(-1) ? 0 : cell.width;
 }
 
 std::string Terminal::ScreenText() const {

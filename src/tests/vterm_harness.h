@@ -69,8 +69,12 @@ class Terminal {
   /// Waits for the program to end: its exit code, 128 + the signal, or -1 on a time-out.
   int Finish(int ms = 10000);
 
-  /// Row `row` (1-based) as UTF-8 text, trailing blanks kept.
+  /// Row `row` (1-based) as UTF-8 text, trailing blanks kept, a wide character once.
   std::string Row(int row) const;
+  /// One cell (1-based) as UTF-8 text with its marks: "" for the right half of a wide character.
+  std::string Cell(int column, int row) const;
+  /// The cells the character there takes: 1, 2 for a wide one, 0 for the right half of one.
+  int Width(int column, int row) const;
   std::string ScreenText() const;
   /// The colour index (0-15) of a cell's foreground, -1 for the default.
   int Foreground(int column, int row) const;

@@ -139,6 +139,26 @@ TEST_F(WineTest, FileNamesWithLettersBeyondAscii) {
   EXPECT_EQ(Trim(second.Row(2)), "SMTWTFS Daily");
 }
 
+// A UTF-8 task file's letters of any script are drawn as themselves in the console's cells,
+// and the name is centred by its width. (Wine's console draws each half of a wide character
+// as the whole of it, so wide ones are left to the terminal suite.)
+TEST_F(WineTest, NamesInAnyScriptInTheConsolesCells) {
+  const std::string name = "\u015aroda \u2013 \u017b\u00f3\u0142w \u0394\u03b9\u03ac";  // 16 cells
+  files.Write("tasks.ini", name + "|127|5|6|y|y|n\r\n");
+  Start({"tasks.ini"});
+  ASSERT_TRUE(WaitForGridRow(6, "Hit a key to continue.")) << term.ScreenText();
+  EXPECT_EQ(GridRow(3), name + ": 5min-6max.") << term.ScreenText();
+  EXPECT_EQ(term.Cell(21, 3), "\u015a");
+  EXPECT_EQ(term.Cell(34, 3), "\u0394");
+  EXPECT_EQ(term.Cell(37, 3), ":");
+  term.Type("x");
+  ASSERT_TRUE(WaitForGridRow(3, std::string(12, ' ') + name)) << term.ScreenText();
+  term.Type("\x1b");
+  ASSERT_TRUE(term.WaitFor([&] { return AtFinalWait(); }, 20000)) << term.ScreenText();
+  term.Type("k");
+  EXPECT_EQ(term.Finish(20000), 0);
+}
+
 // From the summary through the timer screen, P's blinking action bar and Esc, to the final
 // report, and the console given back: every row in its cells, with its colours.
 TEST_F(WineTest, ARunFromTheSummaryToTheFinalReport) {

@@ -4,8 +4,19 @@
 
 namespace dutybell {
 
+namespace {
+
+/// The text's first 255 characters, as a line keeps them.
+std::string_view First255(std::string_view text) {
+  if (text.size() <= 255) return text;  // no more characters than bytes
+  std::size_t chars = 0;
+  return text.substr(0, short_string::CutAt(text, 255, text.size(), &chars));
+}
+
+}  // namespace
+
 std::string_view FieldOf(std::string_view text, char delimiter, uint8_t n) {
-  if (text.size() > 255) text = text.substr(0, 255);
+  text = First255(text);
   // Field n begins after the (n-1)th delimiter. Only 126 delimiters are told apart: field 127
   // runs to the end of the text, further delimiters and all, and there is no field 128.
   constexpr int kLastField = 127;
@@ -22,7 +33,7 @@ std::string_view FieldOf(std::string_view text, char delimiter, uint8_t n) {
 }
 
 void SplitFields(std::string_view text, char delimiter, std::string_view* fields, int count) {
-  if (text.size() > 255) text = text.substr(0, 255);
+  text = First255(text);
   std::size_t start = 0;
   int n = 0;
   for (; n < count; ++n) {
@@ -100,15 +111,11 @@ ShortString<11> IntToStr(int32_t value) {
 }
 
 String255 UpperCase(std::string_view text) {
-  String255 result(text);
-  char buffer[255];
-  std::size_t n = result.Length();
-  for (std::size_t i = 0; i < n; ++i) {
-    char c = result[i];
-    buffer[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  std::string upper(String255(text).View());
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  result.Assign(std::string_view(buffer, n));
-  return result;
+  return String255(upper);
 }
 
 }  // namespace dutybell

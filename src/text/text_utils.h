@@ -30,7 +30,7 @@ int32_t StrToInt(std::string_view text);
 /// The value in decimal, "-" before a negative value.
 ShortString<11> IntToStr(int32_t value);
 
-/// The text with a to z made A to Z; every other byte unchanged.
+/// The text with a to z made A to Z; every other character unchanged.
 String255 UpperCase(std::string_view text);
 
 }  // namespace dutybell

@@ -103,5 +103,38 @@ TEST(GetFieldTest, SplitFieldsGivesWhatFieldOfGives) {
   }
 }
 
+// The maximum counts characters, however many bytes each takes, and a cut never splits one.
+TEST(ShortStringTest, CountsCharactersNotBytes) {
+  struct Case {
+    std::string text;
+    std::string kept;
+  } cases[] = {
+      {"\u017b\u00f3\u0142w!!", "\u017b\u00f3\u0142w!"},
+      {"\u4f1a\u8b70\u306e\u8cc7\u6599\u3092", "\u4f1a\u8b70\u306e\u8cc7\u6599"},
+      {"ab\U0001F514\U0001F514\U0001F514\U0001F514", "ab\U0001F514\U0001F514\U0001F514"},
+      {"e\u0301e\u0301e\u0301", "e\u0301e\u0301e"},  // a mark is a character of its own
+      // Not UTF-8: a stray byte is a character, and so is each fourth of a run of them.
+      {std::string(12, '\xa9'), std::string(12, '\xa9')},
+      {std::string(24, '\xa9'), std::string(20, '\xa9')},
+  };
+  for (const Case& c : cases) {
+    ShortString<5> s(c.text);
+    EXPECT_EQ(s.ToString(), c.kept) << c.text;
+  }
+  ShortString<5> s("\u4f1a\u8b70x");
+  s.Truncate(s.Length() - 1);
+  EXPECT_EQ(s.ToString(), "\u4f1a\u8b70");
+  s.Append("\u306e\u8cc7\u6599\u3092");
+  EXPECT_EQ(s.ToString(), "\u4f1a\u8b70\u306e\u8cc7\u6599");
+  EXPECT_EQ(s.Length(), 5u);
+  // Cut from the end as from the start, also where the end is not UTF-8.
+  ShortString<9> odd("ab\xc3" + std::string(6, '\xa9'));  // a, b, then 4 bytes and 3
+  EXPECT_EQ(odd.Length(), 4u);
+  odd.Truncate(3);
+  EXPECT_EQ(odd.ToString(), "ab\xc3\xa9\xa9\xa9");
+  odd.Truncate(1);
+  EXPECT_EQ(odd.ToString(), "a");
+}
+
 }  // namespace
 }  // namespace dutybell

@@ -39,7 +39,7 @@ void PosixPlatform::RunAlarmCommand(std::string_view taskName) {
   if (command == nullptr || *command == '\0') return;
   // The task's name reaches the command in its environment, never in its text.
   std::string task = "DUTYBELL_TASK=";
-  for (char c : taskName) AppendGlyph(static_cast<uint8_t>(c), true, &task);
+  AppendGlyphs(taskName, true, &task);
   std::string event = "DUTYBELL_EVENT=alarm";
   std::vector<char*> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {

@@ -1,5 +1,6 @@
 #include "platform/terminal/attention.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -115,10 +116,9 @@ std::string NotificationSequence(NotifyForm form, std::string_view taskName, boo
                                  Multiplexer multiplexer) {
   if (form == NotifyForm::kOff) return "";
   std::string name;
-  for (char c : taskName) {
-    // In OSC 777 a semicolon would cut the body short.
-    if (c == ';' && form == NotifyForm::kOsc777) c = ',';
-    AppendGlyph(static_cast<uint8_t>(c), utf8, &name);  // never a control
+  AppendGlyphs(taskName, utf8, &name);  // never a control
+  if (form == NotifyForm::kOsc777) {
+    std::replace(name.begin(), name.end(), ';', ',');  // a semicolon would cut the body short
   }
   const std::string upText = std::string(utf8 ? " \xe2\x80\x94 " : " - ") + "time is up";
   std::string sequence;

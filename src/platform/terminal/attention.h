@@ -29,7 +29,7 @@ using EnvironmentLookup = std::function<const char*(const char*)>;
 /// or GNU screen the terminal outside is judged.
 Attention ChooseAttention(const EnvironmentLookup& environment);
 
-/// "Dutybell: NAME — time is up" as `form` sends it, with the name's code page 437 bytes as
+/// "Dutybell: NAME — time is up" as `form` sends it, with the name's characters (UTF-8) as
 /// glyphs (never a control), wrapped for the multiplexer; "" for kOff.
 std::string NotificationSequence(NotifyForm form, std::string_view taskName, bool utf8,
                                  Multiplexer multiplexer);

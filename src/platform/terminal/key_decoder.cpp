@@ -4,17 +4,20 @@
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/unicode.h"
 
 namespace dutybell {
 
-void KeyDecoder::Push(uint8_t key) {
+void KeyDecoder::PushByte(uint8_t byte) { Push(Cp437ToUnicode(byte)); }
+
+void KeyDecoder::Push(char32_t key) {
   if (count_ == kQueue) return;  // a flood of keys: the newest are dropped, never the order
   queue_[(head_ + count_) % kQueue] = key;
   ++count_;
 }
 
-uint8_t KeyDecoder::Next() {
-  uint8_t key = queue_[head_];
+char32_t KeyDecoder::Next() {
+  char32_t key = queue_[head_];
   head_ = (head_ + 1) % kQueue;
   --count_;
   return key;
@@ -37,17 +40,16 @@ void KeyDecoder::FeedPiped(const char* bytes, std::size_t size) {
     held_[heldCount_++] = static_cast<char>(b);
     char32_t codePoint = 0;
     const int decoded =
-        DecodeUtf8(std::string_view(held_, static_cast<std::size_t>(heldCount_)), &codePoint);
+        DecodeUtf8Start(std::string_view(held_, static_cast<std::size_t>(heldCount_)), &codePoint);
     if (decoded == 0) continue;  // a character under way
     if (decoded > 0) {
-      const int cp437 = UnicodeToCp437(codePoint);
-      Push(cp437 < 0 ? 0 : static_cast<uint8_t>(cp437));
+      Push(codePoint);
       heldCount_ = 0;
       continue;
     }
     // No character: the first byte held is a code page 437 key, the rest are looked at anew.
     const std::string rest(held_ + 1, static_cast<std::size_t>(heldCount_ - 1));
-    Push(static_cast<uint8_t>(held_[0]));
+    PushByte(static_cast<uint8_t>(held_[0]));
     heldCount_ = 0;
     FeedPiped(rest.data(), rest.size());
   }
@@ -57,7 +59,7 @@ void KeyDecoder::EndPiped() {
   const std::string rest(held_, static_cast<std::size_t>(heldCount_));
   heldCount_ = 0;
   if (rest.empty()) return;
-  Push(static_cast<uint8_t>(rest[0]));
+  PushByte(static_cast<uint8_t>(rest[0]));
   FeedPiped(rest.data() + 1, rest.size() - 1);
   EndPiped();
 }
@@ -108,8 +110,9 @@ void KeyDecoder::Byte(uint8_t b) {
       if ((b & 0xC0) == 0x80) {
         codePoint_ = (codePoint_ << 6) | (b & 0x3F);
         if (--utf8Left_ == 0) {
-          int cp437 = UnicodeToCp437(codePoint_);
-          Push(cp437 < 0 ? 0 : static_cast<uint8_t>(cp437));
+          const bool valid = codePoint_ >= least_ && codePoint_ <= 0x10FFFF &&
+                             !(codePoint_ >= 0xD800 && codePoint_ <= 0xDFFF);
+          Push(valid ? codePoint_ : 0);  // an overlong form or a surrogate is no character
           state_ = State::kGround;
         }
         return;
@@ -124,14 +127,17 @@ void KeyDecoder::Byte(uint8_t b) {
     Push(b);
   } else if (b >= 0xC2 && b <= 0xDF) {
     codePoint_ = b & 0x1F;
+    least_ = 0x80;
     utf8Left_ = 1;
     state_ = State::kUtf8;
   } else if (b >= 0xE0 && b <= 0xEF) {
     codePoint_ = b & 0x0F;
+    least_ = 0x800;
     utf8Left_ = 2;
     state_ = State::kUtf8;
   } else if (b >= 0xF0 && b <= 0xF4) {
     codePoint_ = b & 0x07;
+    least_ = 0x10000;
     utf8Left_ = 3;
     state_ = State::kUtf8;
   } else {

@@ -6,18 +6,20 @@
 
 namespace dutybell {
 
-/// Turns the bytes a terminal sends into PC keys: printable ASCII and control codes as
-/// themselves, UTF-8 letters as their code page 437 byte (0 where the code page has none), a lone
-/// ESC as 27 once nothing has followed it in time, and every escape sequence (cursor and function
-/// keys, Home, Alt chords; CSI and SS3 forms) as one key of code 0.
+/// Turns the bytes a terminal sends into keys: printable ASCII and control codes as themselves,
+/// a UTF-8 sequence as its character (0 for one that is not valid UTF-8), a lone ESC as 27 once
+/// nothing has followed it in time, and every escape sequence (cursor and function keys, Home,
+/// Alt chords; CSI and SS3 forms) as one key of code 0.
 class KeyDecoder {
  public:
   void Feed(const char* bytes, std::size_t size);
-  /// A key as it is, without decoding.
-  void Push(uint8_t key);
-  /// Bytes from a pipe or a file, as answers are written there: a UTF-8 character as the key its
-  /// letter is at a terminal, any other byte as the code page 437 key it is (ESC included), and
-  /// CR LF as one line end (the LF dropped), as CR and LF alone are.
+  /// A byte as one key, without decoding: the code page 437 character it is.
+  void PushByte(uint8_t byte);
+  /// A key as it is.
+  void Push(char32_t key);
+  /// Bytes from a pipe or a file, as answers are written there: a UTF-8 character as the key it
+  /// is at a terminal, any other byte as the code page 437 key it is (ESC included), and CR LF
+  /// as one line end (the LF dropped), as CR and LF alone are.
   void FeedPiped(const char* bytes, std::size_t size);
   /// The piped input has ended: the bytes of an unfinished character are keys of their own.
   void EndPiped();
@@ -27,7 +29,7 @@ class KeyDecoder {
   bool Undecided() const { return state_ != State::kGround; }
   bool Pending() const { return count_ > 0; }
   /// The oldest decoded key (only when Pending).
-  uint8_t Next();
+  char32_t Next();
 
  private:
   enum class State { kGround, kEscape, kCsi, kCsiBracket, kSs3, kUtf8 };
@@ -35,13 +37,14 @@ class KeyDecoder {
 
   State state_ = State::kGround;
   char32_t codePoint_ = 0;
+  char32_t least_ = 0;  // the smallest code point the sequence may encode
   int utf8Left_ = 0;
   char held_[4] = {};  // piped bytes that may still become one character
   int heldCount_ = 0;
   bool afterCr_ = false;  // the last piped byte was a CR
   // A ring of decoded keys; typed-ahead keys wait in order. Far more than anyone types ahead.
   static constexpr int kQueue = 256;
-  uint8_t queue_[kQueue] = {};
+  char32_t queue_[kQueue] = {};
   int head_ = 0;
   int count_ = 0;
 };

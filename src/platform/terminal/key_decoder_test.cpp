@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
+
 namespace dutybell {
 namespace {
+
+int Cp(uint8_t byte) { return static_cast<int>(Cp437ToUnicode(byte)); }
 
 std::vector<int> Decode(const std::string& bytes, bool timeoutAtEnd = true) {
   KeyDecoder decoder;
@@ -34,10 +38,12 @@ TEST(KeyDecoderTest, BytesToKeys) {
       {"\x1bx", V{0}},      // Alt-x
       {"\x1b\x1b[B", V{27, 0}},
       {"a\x1b[Cb\x1b[Dp", V{'a', 0, 'b', 0, 'p'}},  // typed ahead, in order
-      {"\xc3\xa4", V{0x84}},                        // a UTF-8 letter as its code page 437 byte
-      {"\xc3\x89t\xc3\xa9", V{0x90, 't', 0x82}},
-      {"\xe2\x82\xac", V{0}},  // the euro sign has no code page 437 byte
+      {"\xc3\xa4", V{0xE4}},                        // a UTF-8 sequence as its character
+      {"\xc3\x89t\xc3\xa9", V{0xC9, 't', 0xE9}},
+      {"\xc5\xbb\xe4\xbc\x9a\xf0\x9f\x94\x94", V{0x17B, 0x4F1A, 0x1F514}},  // any script, emoji
+      {"\xe2\x82\xac", V{0x20AC}},  // whatever its code page
       {"\xff", V{0}},
+      {"\xc0\xaf\xed\xa0\x80", V{0, 0, 0}},  // an overlong form and a surrogate are no characters
       {"\xc3"
        "a",
        V{0, 'a'}},  // a cut-off character
@@ -56,14 +62,14 @@ TEST(KeyDecoderTest, PipedBytesToKeys) {
       {"y\r\n\r\n", V{'y', 13, 13}},        // after a yes/no key too
       {"a\n\nb\r\rc", V{'a', 10, 10, 'b', 13, 13, 'c'}},
       {"\r\x1b\n", V{13, 27, 10}},              // ESC is a key: no escape sequences
-      {"Caf\xc3\xa9", V{'C', 'a', 'f', 0x82}},  // UTF-8 as the letter it spells
-      {"Caf\x82", V{'C', 'a', 'f', 0x82}},      // any other byte as the key it is
-      {"\xc3(", V{0xc3, '('}},                  // a lead byte with no follower
-      {"\xe0\x80\x80", V{0xe0, 0x80, 0x80}},    // an overlong form is no character
-      {"\xed\xa0\x80", V{0xed, 0xa0, 0x80}},    // nor a surrogate
-      {"\xe2\x82\xac!", V{0, '!'}},             // a character with no code page 437 key
-      {"\xc3\r\n", V{0xc3, 13}},
-      {"\xf0\x9f\x98", V{0xf0, 0x9f, 0x98}},  // cut off by the end of the input
+      {"Caf\xc3\xa9", V{'C', 'a', 'f', 0xE9}},  // UTF-8 as the letter it spells
+      {"Caf\x82", V{'C', 'a', 'f', 0xE9}},      // any other byte as the code page 437 key it is
+      {"\xc3(", V{Cp(0xc3), '('}},              // a lead byte with no follower
+      {"\xe0\x80\x80", V{Cp(0xe0), Cp(0x80), Cp(0x80)}},  // an overlong form is no character
+      {"\xed\xa0\x80", V{Cp(0xed), Cp(0xa0), Cp(0x80)}},  // nor a surrogate
+      {"\xe2\x82\xac!", V{0x20AC, '!'}},                  // whether code page 437 has it or not
+      {"\xc3\r\n", V{Cp(0xc3), 13}},
+      {"\xf0\x9f\x98", V{Cp(0xf0), Cp(0x9f), Cp(0x98)}},  // cut off by the end of the input
   };
   for (const Case& c : cases) {
     for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {

@@ -2,6 +2,7 @@
 
 #include "platform/cp437.h"
 #include "platform/grid_placement.h"
+#include "platform/unicode.h"
 
 namespace dutybell {
 namespace {
@@ -53,7 +54,15 @@ void Renderer::SetWindowSize(int cols, int rows) {
   windowRows_ = rows;
 }
 
-void Renderer::Render(const uint8_t* cells, std::string* out, const SidePanel& panel) {
+namespace {
+
+bool IsWideHead(const TextCell& cell) {
+  return cell.Character != kWideTail && cell.Character >= 0x1100 && CharWidth(cell.Character) == 2;
+}
+
+}  // namespace
+
+void Renderer::Render(const TextCell* cells, std::string* out, const SidePanel& panel) {
   const GridPlacement place = PlaceGrid(windowCols_, windowRows_, cells, panel);
   if (place.tooSmall) {
     if (!valid_ || !tooSmall_) {
@@ -86,30 +95,50 @@ void Renderer::Render(const uint8_t* cells, std::string* out, const SidePanel& p
   int cursorRow = -1;
   int cursorCol = -1;
   int attribute = -1;
-  // Sends one cell where it differs from what the terminal shows, and notes it as shown.
-  auto put = [&](int row, int col, const uint8_t* cell, uint8_t* shown) {
-    if (valid_ && cell[0] == shown[0] && cell[1] == shown[1]) return;
-    if (cursorRow != row || cursorCol != col) AppendMove(row, col, out);
-    if (cell[1] != attribute) {
-      attribute = cell[1];
-      AppendAttribute(static_cast<uint8_t>(attribute), noColor_, true, out);
+  // Sends a row's cells where they differ from what the terminal shows, and notes them as
+  // shown. A wide character goes once for its two cells, and the cell after it is placed anew,
+  // so a terminal that counts it otherwise keeps the rest of the row in place; a half without
+  // the other (cut off at a panel's edge) is a blank.
+  auto putRow = [&](int row, int left, int count, const auto& cellAt, TextCell* shown) {
+    for (int c = 0; c < count; ++c) {
+      const TextCell& cell = cellAt(c);
+      const bool wide =
+          utf8_ && IsWideHead(cell) && c + 1 < count && cellAt(c + 1).Character == kWideTail;
+      const bool changed =
+          !valid_ || !(cell == shown[c]) || (wide && !(cellAt(c + 1) == shown[c + 1]));
+      if (!changed) {
+        if (wide) ++c;
+        continue;
+      }
+      const int col = left + c;
+      if (cursorRow != row || cursorCol != col) AppendMove(row, col, out);
+      if (cell.Attribute != attribute) {
+        attribute = cell.Attribute;
+        AppendAttribute(static_cast<uint8_t>(attribute), noColor_, true, out);
+      }
+      const bool half = cell.Character == kWideTail || (utf8_ && IsWideHead(cell) && !wide);
+      // Without UTF-8 a wide character is one look-alike, and its right half a blank.
+      AppendGlyph(half ? U' ' : cell.Character, utf8_, out);
+      if (utf8_ && !half && cell.Mark != 0) AppendUtf8(cell.Mark, out);
+      shown[c] = cell;
+      if (wide) shown[c + 1] = cellAt(c + 1);
+      cursorRow = row;
+      cursorCol = col + (wide ? 2 : 1);
+      if (wide) ++c;
+      // Past the last column the terminal may wrap, and after a wide character or a mark it may
+      // count the cells otherwise than we do: the next cell is placed anew.
+      if (cursorCol > windowCols_ || wide || (utf8_ && !half && cell.Mark != 0)) cursorRow = -1;
     }
-    AppendGlyph(cell[0], utf8_, out);
-    shown[0] = cell[0];
-    shown[1] = cell[1];
-    cursorRow = row;
-    // Past the last column the terminal may wrap: the next cell moves anew.
-    cursorCol = col < windowCols_ ? col + 1 : -1;
   };
   for (int r = firstRow; r < firstRow + shownRows; ++r) {
-    for (int c = 0; c < kCols; ++c) {
-      const int at = (r * kCols + c) * 2;
-      put(top + r, left + c, cells + at, shown_ + at);
-    }
-    for (int c = 0; c < panelCols; ++c) {
-      put(top + r, panelLeft + c, panel.CellShown(r, c, panelCols),
-          panelShown_ + (r * SidePanel::kMaxCols + c) * 2);
-    }
+    const TextCell* gridRow = cells + r * kCols;
+    putRow(
+        top + r, left, kCols, [&](int c) -> const TextCell& { return gridRow[c]; },
+        shown_ + r * kCols);
+    putRow(
+        top + r, panelLeft, panelCols,
+        [&](int c) -> const TextCell& { return panel.CellShown(r, c, panelCols); },
+        panelShown_ + r * SidePanel::kMaxCols);
   }
   if (attribute != -1) out->append("\x1b[0m");  // SGR 0: default colours, no blink
   valid_ = true;

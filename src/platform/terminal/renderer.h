@@ -9,7 +9,8 @@
 namespace dutybell {
 
 /// Shows the 40 x 25 cell grid on a terminal: centred in the window, only the cells that changed
-/// since the last frame, PC colours as the 16 ANSI colours, glyphs as UTF-8. Where the window
+/// since the last frame, PC colours as the 16 ANSI colours, characters as UTF-8 (a wide one once,
+/// over its cell and the next). Where the window
 /// has room (SidePanel::ShownCols), the side panel stands beside the grid, the two centred
 /// together as one block.
 class Renderer {
@@ -23,9 +24,9 @@ class Renderer {
   void SetWindowSize(int cols, int rows);
   /// The next frame repaints everything (a new screen, a resize, a resume).
   void Invalidate() { valid_ = false; }
-  /// Appends to `out` what brings the terminal from the last frame to `cells` (2000 bytes) and,
+  /// Appends to `out` what brings the terminal from the last frame to `cells` (1000) and,
   /// where there is room, `panel` beside them.
-  void Render(const uint8_t* cells, std::string* out, const SidePanel& panel = SidePanel());
+  void Render(const TextCell* cells, std::string* out, const SidePanel& panel = SidePanel());
   /// The SGR sequence of a PC attribute (public for the stream output of the normal screen).
   static void AppendAttribute(uint8_t attribute, bool noColor, bool withBackground,
                               std::string* out);
@@ -39,8 +40,8 @@ class Renderer {
   int windowCols_ = 80;
   int windowRows_ = 25;
   int panelCols_ = 0;  // the side panel's width as shown, 0 while it is not
-  uint8_t shown_[kCols * kRows * 2] = {};
-  uint8_t panelShown_[kRows * SidePanel::kMaxCols * 2] = {};
+  TextCell shown_[kCols * kRows] = {};
+  TextCell panelShown_[kRows * SidePanel::kMaxCols] = {};
 };
 
 }  // namespace dutybell

@@ -11,11 +11,10 @@ namespace {
 
 class RendererTest : public ::testing::Test {
  protected:
-  void Put(int column, int row, uint8_t c, uint8_t attr) {
-    cells[((row - 1) * 40 + column - 1) * 2] = c;
-    cells[((row - 1) * 40 + column - 1) * 2 + 1] = attr;
+  void Put(int column, int row, char32_t c, uint8_t attr, char16_t mark = 0) {
+    cells[(row - 1) * 40 + column - 1] = TextCell{c, mark, attr};
   }
-  uint8_t cells[2000] = {};
+  TextCell cells[1000] = {};
 };
 
 TEST_F(RendererTest, OnlyChangedCellsAfterTheFirstFrame) {
@@ -28,7 +27,7 @@ TEST_F(RendererTest, OnlyChangedCellsAfterTheFirstFrame) {
   renderer.Render(cells, &out);
   EXPECT_EQ(out, "");  // nothing changed, nothing sent
   Put(3, 2, 'A', 14);
-  Put(4, 2, 179, 14);
+  Put(4, 2, U'\u2502', 14);
   renderer.Render(cells, &out);
   // Centred: column 3 of the grid is column 23 of an 80-column window.
   EXPECT_EQ(out, "\x1b[2;23H\x1b[0;93;40mA\xe2\x94\x82\x1b[0m");
@@ -91,23 +90,54 @@ TEST_F(RendererTest, TwentyFourRowsLeaveOutABlankBottomRowElseTheTop) {
   EXPECT_EQ(out, "\x1b[0m\x1b[H\x1b[2JPlease enlarge the window to 40 x 24.");
 }
 
+// A wide character is sent once for its two cells, and the next cell is placed anew, so a
+// terminal that counts it otherwise keeps the rest of the row in place. A mark follows its
+// character. Without UTF-8: a look-alike and a blank.
+TEST_F(RendererTest, WideCharactersAndMarks) {
+  struct Case {
+    bool utf8;
+    const char* sent;
+  } cases[] = {
+      {true, "\x1b[1;1H\x1b[0;37;40m\xe4\xbc\x9a\x1b[1;3Hxe\xcc\x81\x1b[1;5Hy\x1b[0m"},
+      {false, "\x1b[1;1H\x1b[0;37;40m? xey\x1b[0m"},
+  };
+  for (const Case& c : cases) {
+    Renderer renderer(false, c.utf8);
+    renderer.SetWindowSize(40, 25);
+    std::string out;
+    renderer.Render(cells, &out);
+    out.clear();
+    Put(1, 1, U'\u4f1a', 7);
+    Put(2, 1, kWideTail, 7);
+    Put(3, 1, 'x', 7);
+    Put(4, 1, 'e', 7, u'\u0301');
+    Put(5, 1, 'y', 7);
+    renderer.Render(cells, &out);
+    EXPECT_EQ(out, c.sent) << c.utf8;
+    // Only the right half changed (its head the same): the whole character is sent again.
+    out.clear();
+    Put(2, 1, kWideTail, 15);
+    renderer.Render(cells, &out);
+    EXPECT_EQ(out, c.utf8 ? "\x1b[1;1H\x1b[0;37;40m\xe4\xbc\x9a\x1b[0m"
+                          : "\x1b[1;2H\x1b[0;97;40m \x1b[0m")
+        << c.utf8;
+    for (TextCell& cell : cells) cell = TextCell{};
+  }
+}
+
 // A panel `width` cells wide: "Plan" in yellow on row 1, and on row 3 a head of letters cut
 // first and a tail of 10 cells that stays whole.
 SidePanel TestPanel(int width) {
   SidePanel panel;
   panel.width = static_cast<uint8_t>(width);
   for (auto& row : panel.rows) {
-    for (int c = 0; c < width; ++c) {
-      row.cells[c * 2] = ' ';
-      row.cells[c * 2 + 1] = 7;
-    }
+    for (int c = 0; c < width; ++c) row.cells[c] = TextCell{' ', 0, 7};
   }
-  for (int c = 0; c < 4; ++c) {
-    panel.rows[0].cells[c * 2] = static_cast<uint8_t>("Plan"[c]);
-    panel.rows[0].cells[c * 2 + 1] = 14;
-  }
+  for (int c = 0; c < 4; ++c)
+    panel.rows[0].cells[c] = TextCell{static_cast<char32_t>("Plan"[c]), 0, 14};
   for (int c = 0; c < width; ++c) {
-    panel.rows[2].cells[c * 2] = static_cast<uint8_t>(c < width - 10 ? 'a' + c % 26 : '0' + c % 10);
+    panel.rows[2].cells[c].Character =
+        static_cast<char32_t>(c < width - 10 ? 'a' + c % 26 : '0' + c % 10);
   }
   panel.rows[2].keep = 10;
   return panel;
@@ -166,7 +196,7 @@ TEST_F(RendererTest, ThePanelSendsOnlyItsChangesAndAResizeSwitchesTheLayoutAtOnc
   out.clear();
   renderer.Render(cells, &out, panel);
   EXPECT_EQ(out, "");
-  panel.rows[2].cells[29 * 2] = 'X';
+  panel.rows[2].cells[29].Character = 'X';
   renderer.Render(cells, &out, panel);
   EXPECT_EQ(out, "\x1b[5;96H\x1b[0;37;40mX\x1b[0m");
   out.clear();

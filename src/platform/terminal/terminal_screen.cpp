@@ -5,6 +5,7 @@
 
 #include "platform/byte_scan.h"
 #include "platform/cp437.h"
+#include "platform/unicode.h"
 
 namespace dutybell {
 
@@ -27,44 +28,53 @@ void TerminalScreen::ShowAttribute(uint8_t attribute) {
   }
 }
 
-void TerminalScreen::StreamText(std::string_view bytes, uint8_t attribute) {
-  const std::size_t size = bytes.size();
+void TerminalScreen::StreamText(std::string_view text, uint8_t attribute) {
+  const std::size_t size = text.size();
   for (std::size_t i = 0; i < size;) {
     const bool colours = streamIsTerminal_ && attribute != shownAttribute_;
     if (!colours) {
       // ASCII is its own glyphs and the line ends are as they stand: runs of them are copied
       // as they are found, which keeps a long listing fast.
-      const std::size_t start = out_.size();
-      out_.resize(start + (size - i));
-      char* to = out_.data() + start;
       for (;;) {
-        const std::size_t run = CopyPrintableAscii(bytes.data() + i, size - i, to);
-        to += run;
+        const std::size_t run = PrintableAsciiRun(text.data() + i, size - i);
+        out_.append(text.data() + i, run);
         i += run;
         if (i == size) break;
-        const char c = bytes[i];
-        if (c == '\r' && lineEndIsLf_ && i + 1 < size && bytes[i + 1] == '\n') {
+        const char c = text[i];
+        if (c == '\r' && lineEndIsLf_ && i + 1 < size && text[i + 1] == '\n') {
           ++i;  // the CR of a line end is left to the terminal or dropped from a file
         } else if (c == '\r' || c == '\n' || c == '\b') {
-          *to++ = c;
+          out_.push_back(c);
           ++i;
         } else {
           break;
         }
       }
-      out_.resize(static_cast<std::size_t>(to - out_.data()));
       if (i == size) break;
     }
-    const char c = bytes[i++];
+    const char c = text[i];
     const uint8_t byte = static_cast<uint8_t>(c);
     if (byte == '\r' || byte == '\n' || byte == '\b') {
+      ++i;
       // The CR of a line end is left to the terminal or dropped from a file.
-      if (byte == '\r' && lineEndIsLf_ && i < size && bytes[i] == '\n') continue;
+      if (byte == '\r' && lineEndIsLf_ && i < size && text[i] == '\n') continue;
       out_.push_back(c);
       continue;
     }
+    const std::size_t start = i;
+    const char32_t character = byte < 0x80 ? (++i, byte) : DecodeUtf8(text, &i);
+    const CharKind kind = character < 0x80 ? CharKind::kNarrow : KindOf(character);
+    // A mark rides on the character before it, which a terminal without UTF-8 shows bare.
+    if (kind == CharKind::kInvisible || (kind == CharKind::kMark && !utf8_)) continue;
     ShowAttribute(attribute);
-    AppendGlyph(byte, utf8_, &out_);
+    if (utf8_ && character >= 0xA0 && character != 0xFFFD && GlyphOf(character) == character) {
+      out_.append(text.data() + start, i - start);  // shown as itself: its bytes as they came
+    } else {
+      AppendGlyph(character, utf8_, &out_);
+      // Its look-alike and a blank keep the two columns a wide character takes, as on the grid,
+      // so what the line editor erases of it is what was shown.
+      if (!utf8_ && kind == CharKind::kWide) out_.push_back(' ');
+    }
   }
 }
 
@@ -79,7 +89,7 @@ void TerminalScreen::StreamGivenText(std::string_view bytes, uint8_t attribute) 
     bool shown = byte >= 32 && byte != 127;
     if (byte >= 0x80 && utf8_) {
       char32_t codePoint = 0;
-      const int decoded = DecodeUtf8(bytes.substr(i), &codePoint);
+      const int decoded = DecodeUtf8Start(bytes.substr(i), &codePoint);
       shown = decoded > 0 && codePoint >= 0xA0;
       length = decoded > 0 ? static_cast<std::size_t>(decoded) : 1;
     } else if (byte >= 0x80) {
@@ -122,9 +132,9 @@ void TerminalScreen::LeaveGrid() {
 
 void TerminalScreen::SetTitle(std::string_view title) {
   if (!consoleIsTerminal_) return;
-  out_.append("\x1b]0;");  // OSC 0: the window's title, up to the BEL
-  for (char c : title) AppendGlyph(static_cast<uint8_t>(c), utf8_, &out_);  // never a control
-  out_.append("\x07");  // BEL: the end of the OSC
+  out_.append("\x1b]0;");             // OSC 0: the window's title, up to the BEL
+  AppendGlyphs(title, utf8_, &out_);  // never a control
+  out_.append("\x07");                // BEL: the end of the OSC
 }
 
 }  // namespace dutybell

@@ -12,9 +12,9 @@
 namespace dutybell {
 
 /// The PC's text console on a terminal that speaks ECMA-48, as every terminal port shows it: the
-/// start-up mode is the terminal's normal screen used as a stream of glyphs; the 40 x 25 mode is
-/// an emulated grid on the alternate screen, sent as the cells that changed. What it makes
-/// waits in Output() for the port to write out.
+/// start-up mode is the terminal's normal screen used as a stream of characters; the 40 x 25 mode
+/// is an emulated grid on the alternate screen, sent as the cells that changed. What it makes waits
+/// in Output() for the port to write out.
 class TerminalScreen : public Presenter {
  public:
   /// What gives the terminal back wherever the program stands; a port's signal handler may
@@ -38,12 +38,12 @@ class TerminalScreen : public Presenter {
   /// `utf8`: the terminal shows UTF-8, otherwise glyphs are drawn as ASCII look-alikes.
   TerminalScreen(bool noColor, bool utf8);
 
-  void StreamText(std::string_view bytes, uint8_t attribute) override;
+  void StreamText(std::string_view text, uint8_t attribute) override;
   void StreamGivenText(std::string_view bytes, uint8_t attribute) override;
   void ClearStreamToEndOfRow() override;
   void EnterGrid() override;
   void LeaveGrid() override;
-  void ShowCells(const uint8_t* cells, const SidePanel& panel) override {
+  void ShowCells(const TextCell* cells, const SidePanel& panel) override {
     renderer_.Render(cells, &out_, panel);
   }
   void SetCursorVisible(bool visible) override;

@@ -7,6 +7,7 @@
 
 #include "platform/cp437.h"
 #include "platform/terminal/attention.h"
+#include "platform/windows/windows_text.h"
 
 namespace dutybell {
 namespace {
@@ -33,12 +34,9 @@ void StartAlarmCommand(std::string_view taskName) {
   const wchar_t* command = _wgetenv(L"DUTYBELL_ON_ALARM");
   if (command == nullptr || *command == L'\0') return;
   // The task's name reaches the command in its environment, never in its text.
-  std::wstring task;
-  for (char c : taskName) {
-    const char32_t point = Cp437ToUnicode(static_cast<uint8_t>(c));
-    if (point >= 0x10000) continue;  // code page 437 holds none
-    task.push_back(static_cast<wchar_t>(point));
-  }
+  std::string shown;
+  AppendGlyphs(taskName, true, &shown);  // controls as their glyphs, as on the screen
+  const std::wstring task = WideText(shown);
   SetEnvironmentVariableW(L"DUTYBELL_EVENT", L"alarm");
   SetEnvironmentVariableW(L"DUTYBELL_TASK", task.c_str());
   std::wstring line = L"cmd.exe /c ";

@@ -1,9 +1,12 @@
 #include "platform/windows/windows_console.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/cp437.h"
 #include "platform/grid_placement.h"
+#include "platform/unicode.h"
 #include "platform/windows/windows_text.h"
 
 namespace dutybell {
@@ -18,13 +21,56 @@ bool IsConsole(HANDLE handle) {
   return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode);
 }
 
-wchar_t Glyph(uint8_t byte) { return static_cast<wchar_t>(Cp437ToUnicode(byte)); }
+/// A character as the console takes it, in UTF-16: beyond the first 65536 as a surrogate pair.
+void AppendWide(char32_t character, std::wstring* out) {
+  if (character < 0x10000) {
+    out->push_back(static_cast<wchar_t>(character));
+    return;
+  }
+  character -= 0x10000;
+  out->push_back(static_cast<wchar_t>(0xD800 + (character >> 10)));
+  out->push_back(static_cast<wchar_t>(0xDC00 + (character & 0x3FF)));
+}
 
-bool RowBlinks(const uint8_t* cells, int row) {
+bool RowBlinks(const TextCell* cells, int row) {
   for (int c = 0; c < kCols; ++c) {
-    if (cells[(row * kCols + c) * 2 + 1] & 0x80) return true;
+    if (cells[row * kCols + c].Attribute & 0x80) return true;
   }
   return false;
+}
+
+/// Cell `c` of a row of `count` cells as the console takes it. A cell holds one UTF-16 unit: a
+/// wide character is its two halves, marked as such; one beyond the first 65536 is U+FFFD and a
+/// blank; a half without the other is a blank. A combining mark is left out.
+template <typename Attributes>
+CHAR_INFO CellInfo(const TextCell* row, int c, int count, bool blinkShown,
+                   const Attributes& consoleAttribute) {
+  const uint8_t attribute = row[c].Attribute;
+  const bool hidden = (attribute & 0x80) && !blinkShown;
+  char32_t shown = row[c].Character;
+  WORD half = 0;
+  if (shown == kWideTail) {
+    const char32_t head = c > 0 ? row[c - 1].Character : U' ';
+    shown = head > 0xFFFF || head == kWideTail || CharWidth(head) != 2 ? U' ' : head;
+    half = shown == U' ' ? 0 : COMMON_LVB_TRAILING_BYTE;
+  } else if (shown > 0xFFFF) {
+    shown = 0xFFFD;
+  } else if (c + 1 < count && row[c + 1].Character == kWideTail) {
+    half = COMMON_LVB_LEADING_BYTE;
+  } else if (shown >= 0x1100 && CharWidth(shown) == 2) {
+    shown = U' ';  // its right half is cut off
+  }
+  CHAR_INFO info;
+  info.Char.UnicodeChar = hidden ? L' ' : static_cast<wchar_t>(GlyphOf(shown));
+  info.Attributes = static_cast<WORD>(consoleAttribute(attribute) | (hidden ? 0 : half));
+  return info;
+}
+
+bool RowsEqual(const TextCell* a, const TextCell* b) {
+  for (int c = 0; c < kCols; ++c) {
+    if (!(a[c] == b[c])) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -59,17 +105,27 @@ void WindowsConsole::StreamAttribute(uint8_t attribute) {
   SetConsoleTextAttribute(console_, wanted);
 }
 
-void WindowsConsole::StreamText(std::string_view bytes, uint8_t attribute) {
+void WindowsConsole::StreamText(std::string_view text, uint8_t attribute) {
   if (streamIsConsole_) StreamAttribute(attribute);
-  for (char c : bytes) {
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
     const uint8_t byte = static_cast<uint8_t>(c);
     const bool control = byte == '\r' || byte == '\n' || byte == '\b';
+    if (control || (byte >= 32 && byte < 127)) {
+      ++i;
+      if (streamIsConsole_) {
+        wide_.push_back(static_cast<wchar_t>(byte));
+      } else {
+        bytes_.push_back(c);
+      }
+      continue;
+    }
+    const char32_t character = DecodeUtf8(text, &i);
+    if (KindOf(character) == CharKind::kInvisible) continue;
     if (streamIsConsole_) {
-      wide_.push_back(control ? static_cast<wchar_t>(byte) : Glyph(byte));
-    } else if (control || (byte >= 32 && byte < 127)) {
-      bytes_.push_back(c);
+      AppendWide(GlyphOf(character), &wide_);
     } else {
-      AppendGlyph(byte, true, &bytes_);
+      AppendGlyph(character, true, &bytes_);
     }
   }
 }
@@ -204,7 +260,7 @@ void WindowsConsole::Resized() { valid_ = false; }
 
 void WindowsConsole::SetBlinkPhase(bool shown) { blinkShown_ = shown; }
 
-void WindowsConsole::ShowCells(const uint8_t* cells, const SidePanel& panel) {
+void WindowsConsole::ShowCells(const TextCell* cells, const SidePanel& panel) {
   if (!onGrid_) return;
   const HANDLE target = grid_ != INVALID_HANDLE_VALUE ? grid_ : console_;
   // The window is asked for only when it may have changed: each call is a trip to the console.
@@ -245,18 +301,16 @@ void WindowsConsole::ShowCells(const uint8_t* cells, const SidePanel& panel) {
   CHAR_INFO run[kRows * kCols];
   int runStart = -1;
   for (int r = firstRow; r <= firstRow + shownRows; ++r) {
-    const uint8_t* row = cells + r * kCols * 2;
-    const bool changed = r < firstRow + shownRows &&
-                         (!valid_ || std::memcmp(row, shown_ + r * kCols * 2, kCols * 2) != 0 ||
-                          (blinkShown_ != shownPhase_ && RowBlinks(cells, r)));
+    const TextCell* row = cells + r * kCols;
+    const bool changed =
+        r < firstRow + shownRows && (!valid_ || !RowsEqual(row, shown_ + r * kCols) ||
+                                     (blinkShown_ != shownPhase_ && RowBlinks(cells, r)));
     if (changed) {
       if (runStart < 0) runStart = r;
       CHAR_INFO* line = run + (r - runStart) * kCols;
       for (int c = 0; c < kCols; ++c) {
-        const uint8_t attribute = row[2 * c + 1];
-        const bool hidden = (attribute & 0x80) && !blinkShown_;
-        line[c].Char.UnicodeChar = hidden ? L' ' : Glyph(row[2 * c]);
-        line[c].Attributes = ConsoleAttribute(attribute, true);
+        line[c] = CellInfo(row, c, kCols, blinkShown_,
+                           [&](uint8_t attribute) { return ConsoleAttribute(attribute, true); });
       }
       continue;
     }
@@ -269,19 +323,20 @@ void WindowsConsole::ShowCells(const uint8_t* cells, const SidePanel& panel) {
   // The side panel beside the grid, a changed row at a time.
   const int panelLeft = window.Left + place.panelLeft;
   for (int r = firstRow; panelCols > 0 && r < firstRow + shownRows; ++r) {
-    uint8_t* shown = panelShown_ + r * SidePanel::kMaxCols * 2;
+    TextCell* shown = panelShown_ + r * SidePanel::kMaxCols;
     bool changed = !valid_;
     bool blinks = false;
+    TextCell row[SidePanel::kMaxCols];
+    for (int c = 0; c < panelCols; ++c) {
+      row[c] = panel.CellShown(r, c, panelCols);
+      changed = changed || !(row[c] == shown[c]);
+      blinks = blinks || (row[c].Attribute & 0x80) != 0;
+      shown[c] = row[c];
+    }
     CHAR_INFO line[SidePanel::kMaxCols];
     for (int c = 0; c < panelCols; ++c) {
-      const uint8_t* cell = panel.CellShown(r, c, panelCols);
-      changed = changed || cell[0] != shown[2 * c] || cell[1] != shown[2 * c + 1];
-      blinks = blinks || (cell[1] & 0x80) != 0;
-      shown[2 * c] = cell[0];
-      shown[2 * c + 1] = cell[1];
-      const bool hidden = (cell[1] & 0x80) && !blinkShown_;
-      line[c].Char.UnicodeChar = hidden ? L' ' : Glyph(cell[0]);
-      line[c].Attributes = ConsoleAttribute(cell[1], true);
+      line[c] = CellInfo(row, c, panelCols, blinkShown_,
+                         [&](uint8_t attribute) { return ConsoleAttribute(attribute, true); });
     }
     blinking_ = blinking_ || blinks;
     if (!changed && !(blinks && blinkShown_ != shownPhase_)) continue;
@@ -289,7 +344,7 @@ void WindowsConsole::ShowCells(const uint8_t* cells, const SidePanel& panel) {
                        static_cast<SHORT>(panelLeft + panelCols - 1), static_cast<SHORT>(top + r)};
     WriteConsoleOutputW(target, line, {static_cast<SHORT>(panelCols), 1}, {0, 0}, &rect);
   }
-  std::memcpy(shown_, cells, sizeof shown_);
+  std::copy(cells, cells + kCols * kRows, shown_);
   shownPhase_ = blinkShown_;
   valid_ = true;
 }
@@ -311,9 +366,9 @@ void WindowsConsole::SetTitle(std::string_view title) {
     userTitle_ = saved;
     titleTouched_ = true;
   }
-  std::wstring wide;
-  for (char c : title) wide.push_back(Glyph(static_cast<uint8_t>(c)));
-  SetConsoleTitleW(wide.c_str());
+  std::string shown;
+  AppendGlyphs(title, true, &shown);  // never a control
+  SetConsoleTitleW(WideText(shown).c_str());
 }
 
 void WindowsConsole::Restore() {

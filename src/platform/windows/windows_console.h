@@ -25,11 +25,11 @@ class WindowsConsole : public Presenter {
   WindowsConsole(const WindowsConsole&) = delete;
   WindowsConsole& operator=(const WindowsConsole&) = delete;
 
-  void StreamText(std::string_view bytes, uint8_t attribute) override;
+  void StreamText(std::string_view text, uint8_t attribute) override;
   void ClearStreamToEndOfRow() override;
   void EnterGrid() override;
   void LeaveGrid() override;
-  void ShowCells(const uint8_t* cells, const SidePanel& panel) override;
+  void ShowCells(const TextCell* cells, const SidePanel& panel) override;
   void SetCursorVisible(bool visible) override;
   void SetTitle(std::string_view title) override;
   std::size_t Backlog() const override { return wide_.size() + bytes_.size(); }
@@ -81,9 +81,9 @@ class WindowsConsole : public Presenter {
   bool blinking_ = false;
   int firstRow_ = 0;
   SMALL_RECT window_ = {};  // the window on the grid's buffer, as last asked
-  uint8_t shown_[40 * 25 * 2] = {};
+  TextCell shown_[40 * 25] = {};
   int panelCols_ = 0;  // the side panel's width as shown, 0 while it is not
-  uint8_t panelShown_[SidePanel::kRows * SidePanel::kMaxCols * 2] = {};
+  TextCell panelShown_[SidePanel::kRows * SidePanel::kMaxCols] = {};
   bool shownPhase_ = true;
 };
 

@@ -329,7 +329,7 @@ class WindowsPlatform : public ConsolePlatform {
   }
 
   int TakeKey() {
-    const int key = keys_.front();
+    const int key = static_cast<int>(keys_.front());
     keys_.pop_front();
     return key;
   }
@@ -387,11 +387,12 @@ class WindowsPlatform : public ConsolePlatform {
       inputEnded_ = true;
       return;
     }
-    for (DWORD i = 0; i < got; ++i) keys_.push_back(static_cast<uint8_t>(buffer[i]));
+    for (DWORD i = 0; i < got; ++i)
+      keys_.push_back(Cp437ToUnicode(static_cast<uint8_t>(buffer[i])));
   }
 
-  /// Console input records as the keys a terminal would give: ASCII as itself, Esc as 27, other
-  /// letters as their code page 437 byte, keys without a character (arrows, function keys) as 0.
+  /// Console input records as the keys a terminal would give: a character as itself (the two
+  /// halves of a surrogate pair as one), keys without a character (arrows, function keys) as 0.
   void TakeRecords() {
     INPUT_RECORD records[64];
     DWORD count = 0;
@@ -423,14 +424,19 @@ class WindowsPlatform : public ConsolePlatform {
           default:
             code = 0;
         }
-      } else if (ch < 0x80) {
-        code = ch;
+      } else if (ch >= 0xD800 && ch <= 0xDBFF) {
+        highSurrogate_ = ch;  // the first half of a character beyond the first 65536
+        continue;
+      } else if (ch >= 0xDC00 && ch <= 0xDFFF) {
+        if (highSurrogate_ == 0) continue;
+        code = 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (ch - 0xDC00);
       } else {
-        code = UnicodeToCp437(ch);
+        code = ch;
       }
+      highSurrogate_ = 0;
       if (code < 0) continue;
       for (WORD n = 0; n < (key.wRepeatCount > 0 ? key.wRepeatCount : 1); ++n) {
-        keys_.push_back(static_cast<uint8_t>(code));
+        keys_.push_back(static_cast<char32_t>(code));
       }
     }
   }
@@ -449,7 +455,8 @@ class WindowsPlatform : public ConsolePlatform {
   bool lastPhase_ = true;
   bool progressShown_ = false;
   DWORD outputError_ = 0;
-  std::deque<uint8_t> keys_;
+  std::deque<char32_t> keys_;
+  wchar_t highSurrogate_ = 0;
   std::function<void()> onInterrupt_;
 };
 

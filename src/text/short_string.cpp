@@ -1,0 +1,58 @@
+#include "text/short_string.h"
+
+namespace dutybell {
+namespace short_string {
+namespace {
+
+bool Continues(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+}  // namespace
+
+std::size_t CountChars(std::string_view text) {
+  unsigned char high = 0;  // ASCII, as most texts are, is one character a byte
+  for (char c : text) high |= static_cast<unsigned char>(c);
+  if (high < 0x80) return text.size();
+  std::size_t chars = 0;
+  unsigned run = 3;  // continuation bytes so far: the first byte starts a character, whatever it is
+  for (char c : text) {
+    const bool starts = !Continues(c) || run == 3;  // without a branch: text mixes both
+    chars += starts;
+    run = starts ? 0 : run + 1;
+  }
+  return chars;
+}
+
+std::size_t CutAt(std::string_view text, std::size_t chars, std::size_t bytes, std::size_t* taken,
+                  std::size_t held) {
+  if (held > chars && held - chars <= 4 && text.size() <= bytes) {
+    // A few characters off the end (the last of a list, a line end): stepped back over. Where
+    // the bytes before the end are not plain UTF-8, the count from the start decides.
+    std::size_t end = text.size();
+    std::size_t count = held;
+    while (count > chars) {
+      std::size_t at = end - 1;
+      while (at > 0 && at + 3 > end - 1 && Continues(text[at])) --at;
+      if (Continues(text[at])) break;
+      end = at;
+      --count;
+    }
+    if (count == chars) {
+      *taken = count;
+      return end;
+    }
+  }
+  std::size_t end = 0;
+  std::size_t count = 0;
+  while (end < text.size() && count < chars) {
+    std::size_t next = end + 1;
+    while (next < text.size() && next < end + 4 && Continues(text[next])) ++next;
+    if (next > bytes) break;
+    end = next;
+    ++count;
+  }
+  *taken = count;
+  return end;
+}
+
+}  // namespace short_string
+}  // namespace dutybell
