@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/cp437.h"
 #include "platform/key_codes.h"
 #include "platform/posix/posix_files.h"
 #include "platform/user_files.h"
