@@ -37,6 +37,7 @@ volatile sig_atomic_t gOnAlternateScreen = 0;
 volatile sig_atomic_t gTouchedTerminal = 0;  // colours, cursor or title were changed
 volatile sig_atomic_t gResized = 0;
 volatile sig_atomic_t gResumed = 0;
+volatile sig_atomic_t gChildEnded = 0;    // a child has ended and waits to be collected
 volatile sig_atomic_t gSuspended = 0;     // the terminal was given back for a stop
 volatile sig_atomic_t gHoldEnd = 0;       // SIGTERM and SIGHUP wait for the program
 volatile sig_atomic_t gEndSignal = 0;     // the one that came while they waited
@@ -129,7 +130,10 @@ void OnResize(int) {
   Wake();
 }
 
-void OnChild(int) { Wake(); }
+void OnChild(int) {
+  gChildEnded = 1;
+  Wake();
+}
 
 void OnInterrupt(int) {
   ++gInterrupts;
@@ -408,7 +412,10 @@ bool PosixPlatform::PumpInput(int timeoutMs, int alsoFd) {
   if (ready > 0 && statusFd >= 0 && (fds[statusAt].revents & (POLLIN | POLLHUP | POLLERR))) {
     speaker_.TakeStatus();
   }
-  ReapChildren();
+  if (gChildEnded) {
+    gChildEnded = 0;  // before the collecting: one that ends meanwhile is seen next time
+    ReapChildren();
+  }
   if (ready > 0 && gWakeRead >= 0 && (fds[0].revents & POLLIN)) {
     char drain[64];
     while (read(gWakeRead, drain, sizeof drain) > 0) {
@@ -507,6 +514,11 @@ std::unique_ptr<ByteSource> PosixPlatform::OpenForReading(std::string_view name,
 }
 
 void PosixPlatform::AwaitFileData(int fd) {
+  if (fd < 0 && !keysTaken_) {
+    // A file that is there to be read, and no keys watched yet: only a signal's Ctrl-C can
+    // come, and it is counted without a call to the system.
+    if (gInterrupts.load() == 0) return;
+  }
   for (;;) {
     const bool ready = PumpInput(fd < 0 ? 0 : -1, fd);
     // Keys typed while the file loads are typed ahead of the summary, whose wait would pass
