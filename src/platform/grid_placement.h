@@ -27,6 +27,26 @@ struct GridPlacement {
   int panelLeft = 0;
 };
 
+/// The layout a presenter last showed: a new one (the window grown too small or big enough
+/// again, another row left out, the plan shown, gone or of another width) is drawn whole.
+class ShownLayout {
+ public:
+  /// Notes `place` as shown; true when its layout differs from the one shown before.
+  bool Changed(const GridPlacement& place) {
+    const bool changed =
+        place.tooSmall != tooSmall_ || place.firstRow != firstRow_ || place.panelCols != panelCols_;
+    tooSmall_ = place.tooSmall;
+    firstRow_ = place.firstRow;
+    panelCols_ = place.panelCols;
+    return changed;
+  }
+
+ private:
+  bool tooSmall_ = false;
+  int firstRow_ = 0;
+  int panelCols_ = 0;
+};
+
 /// The grid's place in a window of `windowCols` x `windowRows` cells. A window of 24 rows, the
 /// default of most terminals, shows 24 of the 25: the bottom one while it is blank (the timer
 /// screen never writes there), otherwise the top one. `cells` are the grid's 1000.

@@ -65,24 +65,20 @@ bool IsWideHead(const TextCell& cell) {
 void Renderer::Render(const TextCell* cells, std::string* out, const SidePanel& panel) {
   const GridPlacement place = PlaceGrid(windowCols_, windowRows_, cells, panel);
   if (place.tooSmall) {
-    if (!valid_ || !tooSmall_) {
+    if (layout_.Changed(place) || !valid_) {
       out->append(
           "\x1b[0m"    // SGR 0: default colours, no blink
           "\x1b[H"     // CUP: the cursor home
           "\x1b[2J");  // ED 2: erase the whole screen
       out->append(place.note);
     }
-    tooSmall_ = true;
     valid_ = true;
     return;  // the timer keeps counting; the grid is shown again once there is room
   }
   const int shownRows = place.shownRows;
   const int firstRow = place.firstRow;
   const int panelCols = place.panelCols;
-  if (tooSmall_ || firstRow != firstRow_ || panelCols != panelCols_) valid_ = false;
-  tooSmall_ = false;
-  firstRow_ = firstRow;
-  panelCols_ = panelCols;
+  if (layout_.Changed(place)) valid_ = false;
   // The terminal counts rows and columns from 1.
   const int top = place.top + 1;
   const int left = place.left + 1;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/grid_placement.h"
 #include "platform/side_panel.h"
 
 namespace dutybell {
@@ -35,11 +36,9 @@ class Renderer {
   bool noColor_;
   bool utf8_;
   bool valid_ = false;
-  bool tooSmall_ = false;
-  int firstRow_ = 0;  // the grid's first row shown: 1 when a 24-row window leaves out the top
+  ShownLayout layout_;
   int windowCols_ = 80;
   int windowRows_ = 25;
-  int panelCols_ = 0;  // the side panel's width as shown, 0 while it is not
   TextCell shown_[kCols * kRows] = {};
   TextCell panelShown_[kRows * SidePanel::kMaxCols] = {};
 };

@@ -276,25 +276,21 @@ void WindowsConsole::ShowCells(const TextCell* cells, const SidePanel& panel) {
   for (int r = 0; r < kRows; ++r) blinking_ = blinking_ || RowBlinks(cells, r);
   const GridPlacement place = PlaceGrid(windowCols, windowRows, cells, panel);
   if (place.tooSmall) {
-    if (!valid_ || !tooSmall_) {
+    if (layout_.Changed(place) || !valid_) {
       ClearGrid();
       const std::wstring note(place.note.begin(), place.note.end());  // ASCII
       DWORD ignored;
       WriteConsoleOutputCharacterW(target, note.c_str(), static_cast<DWORD>(note.size()),
                                    {window.Left, window.Top}, &ignored);
     }
-    tooSmall_ = true;
     valid_ = true;
     return;  // the timer keeps counting; the grid is shown again once there is room
   }
   const int shownRows = place.shownRows;
   const int firstRow = place.firstRow;
   const int panelCols = place.panelCols;
-  if (tooSmall_ || firstRow != firstRow_ || panelCols != panelCols_) valid_ = false;
+  if (layout_.Changed(place)) valid_ = false;
   if (!valid_) ClearGrid();
-  tooSmall_ = false;
-  firstRow_ = firstRow;
-  panelCols_ = panelCols;
   const int top = window.Top + place.top;
   const int left = window.Left + place.left;
   // Each run of changed rows in one call.

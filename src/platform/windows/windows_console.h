@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/grid_placement.h"
 #include "platform/text_screen.h"
 
 namespace dutybell {
@@ -76,13 +77,11 @@ class WindowsConsole : public Presenter {
   std::vector<CHAR_INFO> covered_;
   SMALL_RECT coveredRect_ = {};
   bool valid_ = false;
-  bool tooSmall_ = false;
+  ShownLayout layout_;
   bool blinkShown_ = true;
   bool blinking_ = false;
-  int firstRow_ = 0;
   SMALL_RECT window_ = {};  // the window on the grid's buffer, as last asked
   TextCell shown_[40 * 25] = {};
-  int panelCols_ = 0;  // the side panel's width as shown, 0 while it is not
   TextCell panelShown_[SidePanel::kRows * SidePanel::kMaxCols] = {};
   bool shownPhase_ = true;
 };
