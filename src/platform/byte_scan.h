@@ -6,11 +6,31 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define DUTYBELL_SCAN_BLOCKS 1  // sixteen bytes at a time, where every x86-64 processor can
+#endif
+
 namespace dutybell {
 
-// Scans over long texts (a check of a large file, its listing), eight bytes at a time.
+// Scans over long texts (a check of a large file, its listing): sixteen bytes at a time where
+// the processor compares them at once, eight at a time in a word otherwise, then byte by byte.
 
 namespace byte_scan {
+
+#if DUTYBELL_SCAN_BLOCKS
+inline __m128i LoadBlock(const char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+/// A bit for each byte of the block whose flag (all ones or all zeros) is set: bit 0 the first.
+inline unsigned BlockMarks(__m128i flags) {
+  return static_cast<unsigned>(_mm_movemask_epi8(flags));
+}
+/// Each byte of the 16 at `p` that is `byte`.
+inline unsigned EachByteOfBlock(const char* p, char byte) {
+  return BlockMarks(_mm_cmpeq_epi8(LoadBlock(p), _mm_set1_epi8(byte)));
+}
+#endif
 
 constexpr uint64_t kOnes = 0x0101010101010101ull;
 constexpr uint64_t kHighs = 0x8080808080808080ull;
@@ -26,6 +46,13 @@ inline uint64_t Load(const char* p) {
 /// Not zero exactly when some byte of `word` is 0.
 inline uint64_t HasZero(uint64_t word) { return (word - kOnes) & ~word & kHighs; }
 inline uint64_t Has(uint64_t word, uint8_t byte) { return HasZero(word ^ (kOnes * byte)); }
+/// Each byte of `word` that is `byte`, flagged exactly: no false flags, so that every flag can
+/// be taken in turn (FirstMarked, then WithoutFirst).
+inline uint64_t EachByte(uint64_t word, uint8_t byte) {
+  constexpr uint64_t kLows = ~kHighs;
+  const uint64_t x = word ^ (kOnes * byte);
+  return ~(((x & kLows) + kLows) | x | kLows);
+}
 /// The place of the first byte that a mask of such flags marks.
 inline std::size_t FirstMarked(uint64_t mask) {
   if constexpr (std::endian::native == std::endian::little) {
@@ -35,20 +62,16 @@ inline std::size_t FirstMarked(uint64_t mask) {
   }
 }
 
-}  // namespace byte_scan
-
-/// The length of the run at `p` that holds no control byte (codes 0 to 31).
-inline std::size_t RunWithoutControls(const char* p, std::size_t size) {
-  using namespace byte_scan;
-  std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    const uint64_t word = Load(p + i);
-    const uint64_t mask = (word - kOnes * 32) & ~word & kHighs;  // a byte below 32
-    if (mask != 0) return i + FirstMarked(mask);
+/// The mask without the flag of its first byte.
+inline uint64_t WithoutFirst(uint64_t mask) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return mask & (mask - 1);
+  } else {
+    return mask & ~(uint64_t{1} << (63 - std::countl_zero(mask)));
   }
-  while (i < size && static_cast<uint8_t>(p[i]) >= 32) ++i;
-  return i;
 }
+
+}  // namespace byte_scan
 
 /// The length of the run at `p` of printable ASCII (codes 32 to 126), copied to `to` as it
 /// goes; `to` has room for `size` bytes, and those after the run may be written over.
@@ -85,6 +108,16 @@ inline std::size_t CopyPrintableAscii(const char* p, std::size_t size, char* to)
 inline std::size_t PrintableAsciiRun(const char* p, std::size_t size) {
   using namespace byte_scan;
   std::size_t i = 0;
+#if DUTYBELL_SCAN_BLOCKS
+  const __m128i space = _mm_set1_epi8(32), del = _mm_set1_epi8(127);
+  for (; i + 16 <= size; i += 16) {
+    const __m128i block = LoadBlock(p + i);
+    // Compared as signed bytes, those from 128 up are below 32 as well.
+    const unsigned marks =
+        BlockMarks(_mm_or_si128(_mm_cmplt_epi8(block, space), _mm_cmpeq_epi8(block, del)));
+    if (marks != 0) return i + static_cast<std::size_t>(std::countr_zero(marks));
+  }
+#endif
   for (; i + 8 <= size; i += 8) {
     const uint64_t word = Load(p + i);
     const uint64_t mask =
@@ -99,6 +132,15 @@ inline std::size_t PrintableAsciiRun(const char* p, std::size_t size) {
 inline std::size_t AsciiRunWithout(const char* p, std::size_t size, uint8_t stop) {
   using namespace byte_scan;
   std::size_t i = 0;
+#if DUTYBELL_SCAN_BLOCKS
+  const __m128i stops = _mm_set1_epi8(static_cast<char>(stop));
+  for (; i + 16 <= size; i += 16) {
+    const __m128i block = LoadBlock(p + i);
+    // A byte from 128 up has its high bit set, and so has its flag.
+    const unsigned marks = BlockMarks(_mm_or_si128(block, _mm_cmpeq_epi8(block, stops)));
+    if (marks != 0) return i + static_cast<std::size_t>(std::countr_zero(marks));
+  }
+#endif
   for (; i + 8 <= size; i += 8) {
     const uint64_t word = Load(p + i);
     const uint64_t mask = (word & kHighs) | Has(word, stop);

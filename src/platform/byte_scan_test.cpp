@@ -20,13 +20,14 @@ TEST(ByteScanTest, RunsEndAtTheFirstByteThatEndsThem) {
   for (std::size_t from = 0; from <= text.size(); ++from) {
     const char* p = text.data() + from;
     const std::size_t size = text.size() - from;
-    EXPECT_EQ(RunWithoutControls(p, size), slow(from, [](uint8_t c) { return c >= 32; })) << from;
+    auto printable = [](uint8_t c) { return c >= 32 && c < 127; };
+    EXPECT_EQ(PrintableAsciiRun(p, size), slow(from, printable)) << from;
     EXPECT_EQ(AsciiRunWithout(p, size, 26),
               slow(from, [](uint8_t c) { return c < 128 && c != 26; }))
         << from;
     std::string copy(size, '\0');
     const std::size_t run = CopyPrintableAscii(p, size, copy.data());
-    EXPECT_EQ(run, slow(from, [](uint8_t c) { return c >= 32 && c < 127; })) << from;
+    EXPECT_EQ(run, slow(from, printable)) << from;
     EXPECT_EQ(copy.substr(0, run), text.substr(from, run)) << from;
   }
 }

@@ -87,6 +87,11 @@ class Platform {
   /// Text the user gave (a file name), shown as given: its bytes in the locale's encoding, not
   /// read as the program's UTF-8; a control byte shows as '?'.
   virtual void WriteGiven(std::string_view bytes) = 0;
+  /// Text that needs no translation, written as it stands: printable ASCII in lines that end
+  /// with LineEnd(). A long listing made so goes out without being looked at again.
+  virtual void WritePlain(std::string_view text) { Write(text); }
+  /// What ends a line of the text written now: CR LF, or LF alone where the stream takes that.
+  virtual std::string_view LineEnd() const { return "\r\n"; }
   virtual void ClearToEndOfRow() = 0;
   virtual void GotoCell(uint8_t column, uint8_t row) = 0;
   virtual void SetCursorVisible(bool visible) = 0;

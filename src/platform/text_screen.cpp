@@ -159,8 +159,15 @@ void ConsolePlatform::Write(std::string_view bytes) {
     return;
   }
   presenter_->StreamText(bytes, streamAttribute_);
-  // A long listing (a check of a large file) goes out as it is made, not all at the end.
-  constexpr std::size_t kFlushAt = 64 * 1024;
+  if (presenter_->Backlog() >= kFlushAt) Flush();
+}
+
+void ConsolePlatform::WritePlain(std::string_view text) {
+  if (OnGrid()) {
+    grid_.Write(text);
+    return;
+  }
+  presenter_->StreamPlainText(text, streamAttribute_);
   if (presenter_->Backlog() >= kFlushAt) Flush();
 }
 

@@ -83,6 +83,12 @@ class Presenter {
   /// Text as the user gave it (a file name), in the locale's encoding: by default UTF-8, shown as
   /// its characters ('?' for a control and a byte that is no UTF-8).
   virtual void StreamGivenText(std::string_view bytes, uint8_t attribute);
+  /// Printable ASCII in lines that end with StreamLineEnd(): by default, as any text.
+  virtual void StreamPlainText(std::string_view text, uint8_t attribute) {
+    StreamText(text, attribute);
+  }
+  /// The stream's line end, which StreamText makes of CR LF.
+  virtual std::string_view StreamLineEnd() const { return "\r\n"; }
   /// Blanks the rest of the stream's line, where the stream is a console.
   virtual void ClearStreamToEndOfRow() = 0;
   /// The grid takes the window, blank, until LeaveGrid gives the user's screen back.
@@ -108,6 +114,10 @@ class ConsolePlatform : public Platform {
 
   void Write(std::string_view bytes) final;
   void WriteGiven(std::string_view bytes) final;
+  void WritePlain(std::string_view text) final;
+  std::string_view LineEnd() const final {
+    return OnGrid() ? std::string_view("\r\n") : presenter_->StreamLineEnd();
+  }
   void ClearToEndOfRow() final;
   void GotoCell(uint8_t column, uint8_t row) final;
   void SetCursorVisible(bool visible) final;
@@ -133,6 +143,8 @@ class ConsolePlatform : public Platform {
   uint8_t mode_ = kMode80x25;
   uint8_t streamAttribute_;
   std::string title_;
+  /// A long listing (a check of a large file) goes out as it is made, not all at the end.
+  static constexpr std::size_t kFlushAt = 64 * 1024;
 };
 
 /// The program's arguments after its name as one text, joined by single spaces.

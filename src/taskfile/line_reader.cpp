@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "platform/byte_scan.h"
 #include "taskfile/task_format.h"
 
 namespace dutybell {
@@ -33,7 +32,7 @@ LineReader::Result LineReader::ReadLine(String255* line) {
   return result;
 }
 
-LineReader::Result LineReader::ReadLine(std::string_view* line) {
+LineReader::Result LineReader::ReadAnyLine(std::string_view* line) {
   std::size_t length = 0;
   std::size_t chars = 0;
   bool full = false;    // 255 characters taken: the rest of the line is skipped
@@ -41,6 +40,7 @@ LineReader::Result LineReader::ReadLine(std::string_view* line) {
   bool direct = false;  // the line is the run at `start`, in the buffer, not copied to text_
   const char* start = nullptr;
   cut_ = false;
+  plain_ = true;
   for (;;) {
     if (at_ >= size_ && !Fill()) break;
     if (skipLf_) {
@@ -54,13 +54,19 @@ LineReader::Result LineReader::ReadLine(std::string_view* line) {
     start = buffer_ + at_;
     const char* end = buffer_ + size_;
     const char* p = start;
-    for (;;) {  // the line ends at a control byte, which few others are
-      p += RunWithoutControls(p, static_cast<std::size_t>(end - p));
+    for (;;) {  // the line ends at a control byte; any other byte but printable ASCII is rare
+      p += PrintableAsciiRun(p, static_cast<std::size_t>(end - p));
       if (p == end || *p == '\r' || *p == '\n' || *p == kEndOfFileMark) break;
+      plain_ = false;
       ++p;
     }
     std::size_t run = static_cast<std::size_t>(p - start);
-    if (run > 0) {
+    if (length == 0 && run <= 255 && p != end && *p != kEndOfFileMark) {
+      // Whole in the buffer and too short to be cut: its characters need no counting.
+      any = any || run > 0;
+      direct = true;
+      length = run;
+    } else if (run > 0) {
       any = true;
       // The line's first 255 characters, each with all its bytes.
       std::size_t keep = 0;

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "platform/byte_scan.h"
 #include "platform/platform.h"
 #include "text/short_string.h"
 
@@ -20,9 +21,28 @@ class LineReader {
   /// The next line into `line`; kEnd when the file has no more lines, kError when reading failed.
   Result ReadLine(String255* line);
   /// The same as a view, good until the next call.
-  Result ReadLine(std::string_view* line);
+  Result ReadLine(std::string_view* line) {
+    // The usual line, at once: printable ASCII, whole in the buffer, too short to be cut.
+    const long from = at_ + (skipLf_ && at_ < size_ && buffer_[at_] == '\n' ? 1 : 0);
+    if (from < size_) {
+      const char* start = buffer_ + from;
+      const std::size_t left = static_cast<std::size_t>(size_ - from);
+      const std::size_t run = PrintableAsciiRun(start, left);
+      if (run < left && run <= 255 && (start[run] == '\r' || start[run] == '\n')) {
+        skipLf_ = start[run] == '\r';
+        at_ = from + static_cast<long>(run) + 1;
+        cut_ = false;
+        plain_ = true;
+        *line = std::string_view(start, run);
+        return Result::kLine;
+      }
+    }
+    return ReadAnyLine(line);
+  }
   /// The line last given was longer than 255 characters: the rest of it was skipped.
   bool LineWasCut() const { return cut_; }
+  /// The line last given holds printable ASCII alone (codes 32 to 126).
+  bool LineIsPlain() const { return plain_; }
   /// An end-of-file mark ended the file.
   bool MetMark() const { return marked_; }
   /// Whether bytes follow the mark, which the reader never reads; asks the file for more when
@@ -30,6 +50,7 @@ class LineReader {
   bool BytesAfterMark();
 
  private:
+  Result ReadAnyLine(std::string_view* line);
   bool Fill();  // false at the end of the data or on an error (then failed_ is set)
 
   ByteSource* source_;
@@ -41,6 +62,7 @@ class LineReader {
   bool failed_ = false;
   bool skipLf_ = false;  // the previous line ended with CR: an LF now belongs to it
   bool cut_ = false;
+  bool plain_ = true;
   bool marked_ = false;
   bool bytesAfterMark_ = false;  // among those read with the mark
 };

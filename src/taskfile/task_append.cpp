@@ -73,7 +73,7 @@ bool ReadFileEnd(AppendFile& file, FileEnd* end) {
 /// the reason, for a character a DOS file cannot hold: it is never changed into another.
 bool TaskBytes(const TaskRecord& task, const FileEnd& end, std::string* bytes, std::string* error) {
   std::string lines = "# ";
-  lines += DaysToLetters(task.Days).View();
+  lines += DaysToLetters(task.Days);
   lines += "\r\n";
   lines += FormatTaskLine(task).View();
   lines += "\r\n\r\n";

@@ -12,6 +12,7 @@
 #include "taskfile/task_format.h"
 #include "taskfile/task_summary.h"
 #include "taskfile/text_encoding.h"
+#include "text/short_string.h"
 #include "text/text_utils.h"
 
 namespace dutybell {
@@ -215,34 +216,64 @@ void WriteProgress(uint8_t lineNumber) {
 
 /// The check's listing, gathered and written in large pieces, which keeps a large file's check
 /// fast; written out before a warning, so that the two streams keep their order on one screen.
+/// Lines of printable ASCII, the usual kind, end as the stream's lines do and go out as they
+/// stand; any other is written as text.
 class Listing {
  public:
-  /// `text` and `more` as one line.
-  void Add(std::string_view text, std::string_view more = "") {
-    text_.append(text);
-    text_.append(more);
-    text_.append("\r\n");
-    if (text_.size() >= 1 << 16) Flush();
+  Listing() : lineEnd_(Host().LineEnd()) {}
+
+  /// The pieces as one line; `plain` when they are printable ASCII alone.
+  void Add(bool plain, std::string_view first, std::string_view second = {},
+           std::string_view third = {}) {
+    const std::size_t size = first.size() + second.size() + third.size() + lineEnd_.size();
+    if (size_ + size > sizeof text_) Flush();
+    char* to = text_ + size_;
+    for (std::string_view piece : {first, second, third, lineEnd_}) to = Put(piece, to);
+    size_ += size;
+    plain_ = plain_ && plain;
   }
   void Flush() {
-    WriteText(text_);
-    text_.clear();
+    const std::string_view text(text_, size_);
+    if (plain_) {
+      Host().WritePlain(text);
+    } else {
+      WriteText(text);
+    }
+    size_ = 0;
+    plain_ = true;
   }
 
  private:
-  std::string text_;
+  /// `piece` copied to `to`; a short piece, as most are, without a call.
+  static char* Put(std::string_view piece, char* to) {
+    const char* from = piece.data();
+    const std::size_t n = piece.size();
+    if (n > 16) {
+      std::memcpy(to, from, n);
+    } else if (n >= 8) {  // two words, which may overlap
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
+    return to + n;
+  }
+
+  std::string_view lineEnd_;
+  char text_[1 << 16];  // far more than the longest line takes
+  std::size_t size_ = 0;
+  bool plain_ = true;
 };
 
 /// The days, then the first field (`name`) as it stands, however long it is: into the check's
 /// listing when there is one.
-void WriteVerboseEcho(std::string_view name, uint8_t days, Listing* listing) {
-  ShortString<8> echo(DaysToLetters(days));
-  echo.Append(' ');
+void WriteVerboseEcho(std::string_view name, uint8_t days, bool plain, Listing* listing) {
   if (listing != nullptr) {
-    listing->Add(echo, name);
+    listing->Add(plain, DaysToLetters(days), " ", name);
     return;
   }
-  WriteText(echo);
+  WriteText(DaysToLetters(days));
+  WriteText(" ");
   WriteLine(name);
 }
 
@@ -267,6 +298,18 @@ void Warn(Listing* listing, uint32_t line, std::string_view what) {
   Host().SetStream(CheckOnly ? Stream::kOutput : Stream::kConsole);
 }
 
+/// A field of one to five digits and nothing else: the number they make; -1 for any other.
+int32_t PlainNumber(std::string_view text) {
+  if (text.empty() || text.size() > 5) return -1;
+  int32_t value = 0;
+  for (const char c : text) {
+    const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
+    if (digit > 9) return -1;
+    value = value * 10 + static_cast<int32_t>(digit);
+  }
+  return value;
+}
+
 std::string Quoted(std::string_view text) { return '"' + std::string(text) + '"'; }
 
 /// A number field as the loader reads it: a warning when that is not what the field says. Gives
@@ -282,7 +325,7 @@ int32_t CheckNumberField(Listing* listing, std::string_view text, TaskField fiel
   }
   if (value >= 0 && value <= high) return value;
   const std::string read = field == kDaysField
-                               ? std::string(DaysToLetters(static_cast<uint8_t>(value)).View())
+                               ? std::string(DaysToLetters(static_cast<uint8_t>(value)))
                                : std::to_string(static_cast<uint16_t>(value));
   Warn(listing, lineNumber,
        std::string(what) + " " + std::to_string(value) + " outside 0-" + std::to_string(high) +
@@ -303,7 +346,7 @@ void CheckDataLine(Listing* listing, std::string_view line, const std::string_vi
              " where a task has at least 4 (name, days, minimum, maximum); the "
              "missing numbers read as 0");
   }
-  if (fields[kNameField - 1].size() > 38) {
+  if (short_string::CountChars(fields[kNameField - 1]) > 38) {
     Warn(listing, lineNumber, "name longer than 38 characters; cut at 38");
   }
   CheckNumberField(listing, fields[kDaysField - 1], kDaysField, "days", 127, lineNumber);
@@ -319,21 +362,32 @@ void CheckDataLine(Listing* listing, std::string_view line, const std::string_vi
 }
 
 /// One line as the loader takes it: progress or echo, a task when due today, the check's listing.
-void LoadLine(std::string_view line, bool cut, uint8_t todayBit, LoadCounts* counts,
+void LoadLine(std::string_view line, bool cut, bool plain, uint8_t todayBit, LoadCounts* counts,
               Listing* listing) {
   ++counts->lineNumber;
   ++counts->lines;
   if (!Verbose) WriteProgress(counts->lineNumber);
+  const bool dataLine = IsDataLine(line);
+  if (!dataLine) {
+    if (listing != nullptr) listing->Add(plain, line);
+    return;
+  }
   // The fields every line is looked at for, found in one walk along it.
   std::string_view fields[kMaxMinutesField];
   SplitFields(line, FieldDelimiter, fields, kMaxMinutesField);
-  const auto days = static_cast<uint8_t>(StrToInt(fields[kDaysField - 1]));  // ParseDaySet
-  const bool dataLine = IsDataLine(line);
-  if (Verbose && dataLine) {
-    WriteVerboseEcho(fields[kNameField - 1], days, listing);
-    CheckDataLine(listing, line, fields, cut, counts->lines);
+  // A usual line is read as it is written, which a glance at its fields tells; any other is
+  // read, and checked, field by field.
+  const int32_t plainDays = PlainNumber(fields[kDaysField - 1]);
+  const int32_t minimum = PlainNumber(fields[kMinMinutesField - 1]);
+  const int32_t maximum = PlainNumber(fields[kMaxMinutesField - 1]);
+  const bool usual = plainDays >= 0 && plainDays <= 127 && minimum >= 0 && maximum >= minimum &&
+                     maximum <= 65535 && fields[kNameField - 1].size() <= 38 && !cut;
+  const auto days = static_cast<uint8_t>(usual ? plainDays : StrToInt(fields[kDaysField - 1]));
+  if (Verbose) {
+    WriteVerboseEcho(fields[kNameField - 1], days, plain, listing);
+    if (!usual) CheckDataLine(listing, line, fields, cut, counts->lines);
   }
-  if (dataLine && (days & todayBit)) {
+  if (days & todayBit) {
     if (TaskCount < kTaskSlots) {
       LoadLineIntoSlot(line, days, &TaskTable[TaskCount]);
       ++TaskCount;
@@ -341,7 +395,7 @@ void LoadLine(std::string_view line, bool cut, uint8_t todayBit, LoadCounts* cou
     }
     ++counts->leftOut;  // the table is full: the task is due today but cannot be timed
   }
-  if (listing != nullptr) listing->Add(line);
+  if (listing != nullptr) listing->Add(plain, line);
 }
 
 }  // namespace
@@ -367,7 +421,7 @@ void LoadTaskFile() {
       checkListing.Flush();  // what was read is listed all the same
       CouldNotRead(file->ErrorText());
     }
-    LoadLine(line, reader.LineWasCut(), todayBit, &counts, listing);
+    LoadLine(line, reader.LineWasCut(), reader.LineIsPlain(), todayBit, &counts, listing);
     if (reader.MetMark() && counts.markLine == 0) counts.markLine = counts.lines;
   }
   if (Verbose && reader.MetMark() && reader.BytesAfterMark()) {

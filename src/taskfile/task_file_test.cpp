@@ -208,6 +208,12 @@ TEST_F(TaskFileTest, CheckOnlyListsTheLinesThatGiveNoTaskToday) {
                 at + "name longer than 38 characters; cut at 38\r\n");
 }
 
+std::string Repeated(std::string_view text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
 struct WarningCase {
   const char* name;
   std::string line;
@@ -261,6 +267,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "missing numbers read as 0"},
         WarningCase{"LongName", std::string(39, 'n') + "|8|5|5\r\n",
                     "name longer than 38 characters; cut at 38"},
+        WarningCase{"NameOf38TwoByteCharacters", Repeated("\xc3\xa9", 38) + "|8|5|5\r\n", ""},
+        WarningCase{"NameOf39TwoByteCharacters", Repeated("\xc3\xa9", 39) + "|8|5|5\r\n",
+                    "name longer than 38 characters; cut at 38"},
+        WarningCase{"LeadingZerosAndTheLargestNumbers", "T|0127|065535|65535\r\n", ""},
         WarningCase{"LongLine", "T|8|5|5|n|n|n|" + std::string(250, 'c') + "\r\n",
                     "line longer than 255 characters; the rest of it is not read"},
         WarningCase{"BytesAfterTheMark", "T|8|5|5\x1a after",

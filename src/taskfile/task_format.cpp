@@ -31,14 +31,23 @@ String255 FieldText(const TaskRecord& task, TaskField field) {
 
 }  // namespace
 
-ShortString<7> DaysToLetters(uint8_t days) {
-  // Without a branch a day: a check of a large file meets every day set, in no order.
-  char letters[7];
-  for (int d = 0; d < 7; ++d) {
-    const char set = static_cast<char>(-((days >> d) & 1));  // all ones where the day is set
-    letters[d] = static_cast<char>((DayLetters[d] & set) | ('-' & ~set));
+namespace {
+
+/// The letters of every day set, made once: a check of a large file looks up one for each line.
+struct DayLetterTable {
+  char letters[128][7];
+  constexpr DayLetterTable() : letters() {
+    for (int days = 0; days < 128; ++days) {
+      for (int d = 0; d < 7; ++d) letters[days][d] = (days >> d) & 1 ? DayLetters[d] : '-';
+    }
   }
-  return ShortString<7>(std::string_view(letters, 7));
+};
+constexpr DayLetterTable kDayLetterTable;
+
+}  // namespace
+
+std::string_view DaysToLetters(uint8_t days) {
+  return std::string_view(kDayLetterTable.letters[days & 127], 7);
 }
 
 String255 FormatTaskLine(const TaskRecord& task) {

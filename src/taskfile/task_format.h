@@ -2,6 +2,7 @@
 #define DUTYBELL_TASKFILE_TASK_FORMAT_H_
 
 #include <cstdint>
+#include <string_view>
 
 #include "tasks/task_table.h"
 #include "text/short_string.h"
@@ -26,7 +27,7 @@ enum TaskField : uint8_t {
 };
 
 /// Seven characters, the day's letter where its bit is set, "-" where not; bit 7 is no day.
-ShortString<7> DaysToLetters(uint8_t days);
+std::string_view DaysToLetters(uint8_t days);
 
 /// The task line that the loader reads back as this task: its fields in their order, a
 /// delimiter after each but the comment, the whole cut at 255 characters. A task that may not

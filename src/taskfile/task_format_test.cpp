@@ -11,10 +11,10 @@ namespace dutybell {
 namespace {
 
 TEST(DaysToLettersTest, SevenCharactersAndNoEighthDay) {
-  EXPECT_EQ(DaysToLetters(0).ToString(), "-------");
-  EXPECT_EQ(DaysToLetters(127).ToString(), "SMTWTFS");
-  EXPECT_EQ(DaysToLetters(128).ToString(), "-------");
-  EXPECT_EQ(DaysToLetters(42).ToString(), "-M-W-F-");
+  EXPECT_EQ(DaysToLetters(0), "-------");
+  EXPECT_EQ(DaysToLetters(127), "SMTWTFS");
+  EXPECT_EQ(DaysToLetters(128), "-------");
+  EXPECT_EQ(DaysToLetters(42), "-M-W-F-");
 }
 
 // What the append writes, the loader reads back as the same task: the writer is the reader's

@@ -1,5 +1,8 @@
 #include "text/text_utils.h"
 
+#include <bit>
+
+#include "platform/byte_scan.h"
 #include "platform/platform.h"
 
 namespace dutybell {
@@ -33,16 +36,38 @@ std::string_view FieldOf(std::string_view text, char delimiter, uint8_t n) {
 }
 
 void SplitFields(std::string_view text, char delimiter, std::string_view* fields, int count) {
+  using namespace byte_scan;
   text = First255(text);
+  const char* p = text.data();
+  const std::size_t size = text.size();
   std::size_t start = 0;
   int n = 0;
-  for (; n < count; ++n) {
-    const std::size_t end = text.find(delimiter, start);
-    fields[n] = text.substr(start, end == std::string_view::npos ? end : end - start);
-    if (end == std::string_view::npos) break;
-    start = end + 1;
+  auto endField = [&](std::size_t at) {
+    fields[n++] = std::string_view(p + start, at - start);
+    start = at + 1;
+  };
+  // The delimiters of a block or a word at once: the fields of a task line are short, and a
+  // search for each of them would cost more than the field.
+  std::size_t i = 0;
+#if DUTYBELL_SCAN_BLOCKS
+  for (; i + 16 <= size && n < count; i += 16) {
+    for (unsigned marks = EachByteOfBlock(p + i, delimiter); marks != 0 && n < count;
+         marks &= marks - 1) {
+      endField(i + static_cast<std::size_t>(std::countr_zero(marks)));
+    }
   }
-  for (++n; n < count; ++n) fields[n] = MissingField;
+#endif
+  for (; i + 8 <= size && n < count; i += 8) {
+    for (uint64_t mask = EachByte(Load(p + i), static_cast<uint8_t>(delimiter));
+         mask != 0 && n < count; mask = WithoutFirst(mask)) {
+      endField(i + FirstMarked(mask));
+    }
+  }
+  for (; i < size && n < count; ++i) {
+    if (p[i] == delimiter) endField(i);
+  }
+  if (n < count) fields[n++] = std::string_view(p + start, size - start);
+  for (; n < count; ++n) fields[n] = MissingField;
 }
 
 String255 GetField(std::string_view text, char delimiter, uint8_t n) {

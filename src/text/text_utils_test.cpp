@@ -94,7 +94,11 @@ TEST(ShortStringTest, CutsAtItsMaximum) {
 }
 
 TEST(GetFieldTest, SplitFieldsGivesWhatFieldOfGives) {
-  for (const std::string text : {"", "a", "a|b|c", "a||c|", "|", "Walk|65|20|20|Y|y|n|x|y|z"}) {
+  // Delimiters in every lane of a word and at the 255 characters a line keeps.
+  const std::string wide = std::string(250, 'x') + "|12345|6|7";
+  for (const std::string text : {"", "a", "a|b|c", "a||c|", "|", "Walk|65|20|20|Y|y|n|x|y|z",
+                                 "Correspondence with the bank|127|30|45", "||||||||||||",
+                                 "a|bc|def|ghij|klmno|", wide.c_str()}) {
     std::string_view fields[8];
     SplitFields(text, '|', fields, 8);
     for (int n = 1; n <= 8; ++n) {

@@ -40,6 +40,13 @@ class TerminalScreen : public Presenter {
 
   void StreamText(std::string_view text, uint8_t attribute) override;
   void StreamGivenText(std::string_view bytes, uint8_t attribute) override;
+  void StreamPlainText(std::string_view text, uint8_t attribute) override {
+    ShowAttribute(attribute);
+    out_.append(text);
+  }
+  std::string_view StreamLineEnd() const override {
+    return lineEndIsLf_ ? std::string_view("\n") : std::string_view("\r\n");
+  }
   void ClearStreamToEndOfRow() override;
   void EnterGrid() override;
   void LeaveGrid() override;
