@@ -65,17 +65,19 @@ class Quiet : public ScriptedPlatform {
 /// The encoding the dialogue finds in a file of these bytes.
 TextEncoding EncodingOf(const std::string& bytes) {
   MemorySource memory(bytes);
-  TextEncoding encoding = TextEncoding::kAscii;
-  JudgeEncoding(&memory, &encoding);
-  return encoding;
+  JudgedText judged(&memory);
+  char buffer[4096];
+  while (judged.Read(buffer, sizeof buffer) > 0) {
+  }
+  return judged.Encoding();
 }
 
 /// The file's lines as the loader reads them: as UTF-8 text, whatever the file's encoding.
 std::vector<std::string> ReadLines(const std::string& path) {
   std::string error;
   auto source = OpenPortFileForReading(path, &error);
-  DecodedText decoded(source.get(), EncodingOf(TempDir::Read(path)));
-  LineReader reader(&decoded);
+  JudgedText judged(source.get());
+  LineReader reader(&judged);
   std::vector<std::string> lines;
   String255 line;
   while (reader.ReadLine(&line) == LineReader::Result::kLine) lines.push_back(line.ToString());

@@ -23,8 +23,12 @@ class ByteSource {
   virtual long Read(char* buffer, long size) = 0;
   /// The system's reason for the last failed Read.
   virtual std::string ErrorText() const = 0;
-  /// Back to the first byte, where the source can go back (a FIFO cannot); true when it did.
-  virtual bool Rewind() { return false; }
+  /// To the byte `offset` bytes from the first, where the source can go there (a FIFO cannot);
+  /// true when it did.
+  virtual bool SeekTo(uint64_t offset) {
+    static_cast<void>(offset);
+    return false;
+  }
 };
 
 /// What the program is about to do with a file.

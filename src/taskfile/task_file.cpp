@@ -193,17 +193,11 @@ namespace {
   TaskFileError(" could not be read: ", reason);
 }
 
-/// The task file opened for the loader, and how its bytes are to be read.
-std::unique_ptr<ByteSource> OpenTaskFileForReading(TextEncoding* encoding) {
+/// The task file opened for the loader.
+std::unique_ptr<ByteSource> OpenTaskFileForReading() {
   std::string error;
   std::unique_ptr<ByteSource> file = Host().OpenForReading(TaskFileName, &error);
   if (!file) CouldNotRead(error);
-  // A file of valid UTF-8 is read as the characters it holds; any other as code page 437 bytes,
-  // as a DOS editor wrote them. (A FIFO cannot be read twice: it is read as it comes.)
-  *encoding = TextEncoding::kDos;
-  if (file->Rewind() && (!JudgeEncoding(file.get(), encoding) || !file->Rewind())) {
-    CouldNotRead(file->ErrorText());
-  }
   return file;
 }
 
@@ -220,17 +214,19 @@ void WriteProgress(uint8_t lineNumber) {
 /// stand; any other is written as text.
 class Listing {
  public:
-  Listing() : lineEnd_(Host().LineEnd()) {}
+  Listing() {
+    const std::string_view end = Host().LineEnd();
+    lineEndSize_ = std::min(end.size(), sizeof lineEnd_);
+    std::memcpy(lineEnd_, end.data(), lineEndSize_);
+  }
 
-  /// The pieces as one line; `plain` when they are printable ASCII alone.
-  void Add(bool plain, std::string_view first, std::string_view second = {},
-           std::string_view third = {}) {
-    const std::size_t size = first.size() + second.size() + third.size() + lineEnd_.size();
-    if (size_ + size > sizeof text_) Flush();
-    char* to = text_ + size_;
-    for (std::string_view piece : {first, second, third, lineEnd_}) to = Put(piece, to);
-    size_ += size;
-    plain_ = plain_ && plain;
+  /// `text` as a line; `plain` when it is printable ASCII alone.
+  void Add(bool plain, std::string_view text) { EndLine(Put(text, Room(text.size())), plain); }
+  /// The days' letters, a space and the task's name, as a line.
+  void AddEcho(bool plain, std::string_view letters, std::string_view name) {
+    char* to = Put(letters, Room(letters.size() + 1 + name.size()));
+    *to++ = ' ';
+    EndLine(Put(name, to), plain);
   }
   void Flush() {
     const std::string_view text(text_, size_);
@@ -244,22 +240,36 @@ class Listing {
   }
 
  private:
-  /// `piece` copied to `to`; a short piece, as most are, without a call.
+  /// Where a line of `size` bytes and its end go.
+  char* Room(std::size_t size) {
+    if (size_ + size + sizeof lineEnd_ > sizeof text_) Flush();
+    return text_ + size_;
+  }
+  void EndLine(char* to, bool plain) {
+    std::memcpy(to, lineEnd_, sizeof lineEnd_);  // both bytes; the room is there
+    size_ = static_cast<std::size_t>(to - text_) + lineEndSize_;
+    plain_ = plain_ && plain;
+  }
+  /// `piece` copied to `to`, a short one, as most are, in two moves that may overlap.
   static char* Put(std::string_view piece, char* to) {
     const char* from = piece.data();
     const std::size_t n = piece.size();
     if (n > 16) {
       std::memcpy(to, from, n);
-    } else if (n >= 8) {  // two words, which may overlap
+    } else if (n >= 8) {
       std::memcpy(to, from, 8);
       std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
     } else {
       for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
     }
     return to + n;
   }
 
-  std::string_view lineEnd_;
+  char lineEnd_[2];
+  std::size_t lineEndSize_;
   char text_[1 << 16];  // far more than the longest line takes
   std::size_t size_ = 0;
   bool plain_ = true;
@@ -269,7 +279,7 @@ class Listing {
 /// listing when there is one.
 void WriteVerboseEcho(std::string_view name, uint8_t days, bool plain, Listing* listing) {
   if (listing != nullptr) {
-    listing->Add(plain, DaysToLetters(days), " ", name);
+    listing->AddEcho(plain, DaysToLetters(days), name);
     return;
   }
   WriteText(DaysToLetters(days));
@@ -404,12 +414,13 @@ void LoadTaskFile() {
   const uint8_t todayBit = DayBits[Host().DayOfWeek() % 7];
   RequireTaskFile(FileUse::kRead);
   if (CheckOnly) Host().SetStream(Stream::kOutput);  // the listing can be kept or piped
-  TextEncoding encoding;
-  std::unique_ptr<ByteSource> file = OpenTaskFileForReading(&encoding);
-  // Read as UTF-8 text whatever the encoding; ASCII needs no decoding.
-  DecodedText decoded(file.get(), encoding);
-  LineReader reader(encoding == TextEncoding::kAscii ? file.get()
-                                                     : static_cast<ByteSource*>(&decoded));
+  std::unique_ptr<ByteSource> file = OpenTaskFileForReading();
+  // Read as UTF-8 text whatever the encoding: a file of valid UTF-8 as the characters it holds,
+  // any other as code page 437 bytes, as a DOS editor wrote them. (A FIFO cannot be read twice:
+  // it is read as it comes, as a DOS file.)
+  JudgedText judged(file.get());
+  DecodedText dos(file.get(), TextEncoding::kDos);
+  LineReader reader(file->SeekTo(0) ? static_cast<ByteSource*>(&judged) : &dos);
   std::string_view line;
   LoadCounts counts;
   Listing checkListing;

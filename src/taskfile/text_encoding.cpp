@@ -70,22 +70,38 @@ TextEncoding Utf8Check::Verdict() const {
   return !Valid() ? TextEncoding::kDos : SawNonAscii() ? TextEncoding::kUtf8 : TextEncoding::kAscii;
 }
 
-bool JudgeEncoding(ByteSource* source, TextEncoding* encoding) {
-  Utf8Check check;
-  char buffer[65536];
-  // Once a byte is out of place it is a DOS file, whatever follows.
-  while (!check.Failed() && !check.Ended()) {
-    const long n = source->Read(buffer, sizeof buffer);
-    if (n < 0) return false;
-    if (n == 0) break;
-    check.Feed(buffer, static_cast<std::size_t>(n));
+long JudgedText::Read(char* buffer, long size) {
+  if (decoded_) return decoded_->Read(buffer, size);
+  const long n = source_->Read(buffer, size);
+  if (n <= 0 || marked_) return n;
+  const std::size_t ascii =
+      AsciiRunWithout(buffer, static_cast<std::size_t>(n), static_cast<uint8_t>(kEndOfFileMark));
+  if (ascii == static_cast<std::size_t>(n) || buffer[ascii] == kEndOfFileMark) {
+    marked_ = ascii < static_cast<std::size_t>(n);
+    offset_ += static_cast<uint64_t>(n);
+    return n;
   }
-  *encoding = check.Verdict();
-  return true;
+  // The first byte beyond ASCII: the rest of the file says how all of it is read. Once a byte
+  // is out of place it is a DOS file, whatever follows.
+  const uint64_t from = offset_ + ascii;
+  Utf8Check check;
+  check.Feed(buffer + ascii, static_cast<std::size_t>(n) - ascii);
+  char rest[65536];
+  while (!check.Failed() && !check.Ended()) {
+    const long more = source_->Read(rest, sizeof rest);
+    if (more < 0) return -1;
+    if (more == 0) break;
+    check.Feed(rest, static_cast<std::size_t>(more));
+  }
+  encoding_ = check.Verdict();
+  if (!source_->SeekTo(from)) return -1;
+  decoded_ = std::make_unique<DecodedText>(source_, encoding_, from == 0);
+  // The ASCII before it, as it was read.
+  return ascii > 0 ? static_cast<long>(ascii) : decoded_->Read(buffer, size);
 }
 
-DecodedText::DecodedText(ByteSource* source, TextEncoding encoding)
-    : source_(source), encoding_(encoding) {}
+DecodedText::DecodedText(ByteSource* source, TextEncoding encoding, bool atStart)
+    : source_(source), encoding_(encoding), started_(!atStart) {}
 
 long DecodedText::Read(char* buffer, long size) {
   while (at_ >= size_) {

@@ -13,9 +13,8 @@ namespace dutybell {
 
 /// The file's encoding as the loader and the append judge it: UTF-8 where its text is valid
 /// UTF-8 and holds something beyond ASCII, ASCII where it holds nothing beyond it, otherwise a
-/// DOS file in code page 437. Reads the source to its end (or its mark); false on a read error.
+/// DOS file in code page 437; nothing after the end-of-file mark counts.
 enum class TextEncoding : uint8_t { kAscii, kUtf8, kDos };
-bool JudgeEncoding(ByteSource* source, TextEncoding* encoding);
 
 /// Tells whether a file's bytes, up to the first code 26 (where the reader stops), are valid
 /// UTF-8, fed piece by piece; pure ASCII is valid too.
@@ -29,7 +28,7 @@ class Utf8Check {
   bool Failed() const { return !valid_; }
   /// The end-of-file mark was reached: nothing after it counts.
   bool Ended() const { return ended_; }
-  /// The encoding of what was fed, as JudgeEncoding gives it.
+  /// The encoding of what was fed, as the loader judges a file.
   TextEncoding Verdict() const;
 
  private:
@@ -46,7 +45,8 @@ class Utf8Check {
 /// byte of a sequence that has become invalid since the file was judged.
 class DecodedText : public ByteSource {
  public:
-  DecodedText(ByteSource* source, TextEncoding encoding);
+  /// `atStart`: the source is at the file's first byte, where a byte order mark may stand.
+  DecodedText(ByteSource* source, TextEncoding encoding, bool atStart = true);
   long Read(char* buffer, long size) override;
   std::string ErrorText() const override { return source_->ErrorText(); }
 
@@ -63,6 +63,26 @@ class DecodedText : public ByteSource {
   int carried_ = 0;
   bool started_ = false;
   bool ended_ = false;
+};
+
+/// A file that can be read again from any place, read as UTF-8 text and judged as it goes: as
+/// ASCII for as long as it is, so that an ASCII file, the usual kind, is read once; at the first
+/// byte beyond ASCII the rest of the file (up to its mark) is read to judge it, then read again
+/// from that byte, decoded by the verdict (DecodedText).
+class JudgedText : public ByteSource {
+ public:
+  explicit JudgedText(ByteSource* source) : source_(source) {}
+  long Read(char* buffer, long size) override;
+  std::string ErrorText() const override { return source_->ErrorText(); }
+  /// The encoding judged so far: ASCII until a byte beyond it is read.
+  TextEncoding Encoding() const { return encoding_; }
+
+ private:
+  ByteSource* source_;
+  TextEncoding encoding_ = TextEncoding::kAscii;
+  uint64_t offset_ = 0;  // of the next byte the source gives
+  bool marked_ = false;  // the end-of-file mark came first: nothing after it is text
+  std::unique_ptr<DecodedText> decoded_;
 };
 
 /// UTF-8 text in code page 437, for a DOS file; false when a character has no code there, which

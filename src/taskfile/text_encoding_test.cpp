@@ -9,29 +9,45 @@
 namespace dutybell {
 namespace {
 
+// Judged by all of its text, and read as that judgement says from its first byte beyond ASCII,
+// however the reads fall.
 TEST(TextEncodingTest, EachFileIsJudgedByAllOfItsText) {
   struct Case {
     std::string bytes;
     TextEncoding encoding;
+    std::string text;
   } cases[] = {
-      {"", TextEncoding::kAscii},
-      {"Plain|127|1|1\r\n", TextEncoding::kAscii},
-      {"Caf\xc3\xa9 mit J\xc3\xbcrgen\r\n", TextEncoding::kUtf8},
+      {"", TextEncoding::kAscii, ""},
+      {"Plain|127|1|1\r\n", TextEncoding::kAscii, "Plain|127|1|1\r\n"},
+      {"Caf\xc3\xa9 mit J\xc3\xbcrgen\r\n", TextEncoding::kUtf8,
+       "Caf\xc3\xa9 mit J\xc3\xbcrgen\r\n"},
       {"\xef\xbb\xbf"
        "A",
-       TextEncoding::kUtf8},                          // a byte order mark
-      {"Caf\x82\r\n", TextEncoding::kDos},            // code page 437
-      {"\xc3\xa9 then \x82", TextEncoding::kDos},     // one stray byte is enough
-      {"\xc0\xaf", TextEncoding::kDos},               // an overlong form
-      {"\xed\xa0\x80", TextEncoding::kDos},           // a surrogate
-      {"end \xc3", TextEncoding::kDos},               // cut short
-      {"\xc3\xa9\x1a\x82\x82", TextEncoding::kUtf8},  // nothing after the mark counts
+       TextEncoding::kUtf8, "A"},  // a byte order mark
+      // Not at the start, the same bytes are a character.
+      {"A\xef\xbb\xbf", TextEncoding::kUtf8, "A\xef\xbb\xbf"},
+      {"Caf\x82\r\n", TextEncoding::kDos, "Caf\xc3\xa9\r\n"},  // code page 437
+      {"\xc3\xa9 then \x82", TextEncoding::kDos,
+       "\xe2\x94\x9c\xe2\x8c\x90 then \xc3\xa9"},                        // one stray byte is enough
+      {"\xc0\xaf", TextEncoding::kDos, "\xe2\x94\x94\xc2\xbb"},          // an overlong form
+      {"\xed\xa0\x80", TextEncoding::kDos, "\xcf\x86\xc3\xa1\xc3\x87"},  // a surrogate
+      {"end \xc3", TextEncoding::kDos, "end \xe2\x94\x9c"},              // cut short
+      {"\xc3\xa9\x1a\x82\x82", TextEncoding::kUtf8, "\xc3\xa9"},  // nothing after the mark counts
+      {"A\x1a\x82", TextEncoding::kAscii, "A"},
   };
   for (const Case& c : cases) {
-    MemorySource source(c.bytes, 1);
-    TextEncoding encoding;
-    ASSERT_TRUE(JudgeEncoding(&source, &encoding));
-    EXPECT_EQ(encoding, c.encoding) << c.bytes;
+    for (long step : {1L, 3L, 64L}) {
+      MemorySource source(c.bytes, step);
+      JudgedText judged(&source);
+      std::string text;
+      char buffer[5];
+      for (long n; (n = judged.Read(buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(n));
+      }
+      // What the loader reads: the text up to the mark.
+      EXPECT_EQ(text.substr(0, text.find('\x1a')), c.text) << c.bytes << " " << step;
+      EXPECT_EQ(judged.Encoding(), c.encoding) << c.bytes << " " << step;
+    }
   }
 }
 

@@ -171,6 +171,11 @@ class MemorySource : public ByteSource {
       : bytes_(std::move(bytes)), step_(step) {}
   long Read(char* buffer, long size) override;
   std::string ErrorText() const override { return ""; }
+  bool SeekTo(uint64_t offset) override {
+    if (offset > bytes_.size()) return false;
+    at_ = static_cast<std::size_t>(offset);
+    return true;
+  }
 
  private:
   std::string bytes_;

@@ -50,6 +50,14 @@ void SplitFields(std::string_view text, char delimiter, std::string_view* fields
   // search for each of them would cost more than the field.
   std::size_t i = 0;
 #if DUTYBELL_SCAN_BLOCKS
+  // Most often all the fields asked for end in the line's first four blocks, taken at once.
+  uint64_t marks = 0;
+  for (; i < 64 && i + 16 <= size; i += 16) {
+    marks |= uint64_t{EachByteOfBlock(p + i, delimiter)} << i;
+  }
+  for (; marks != 0 && n < count; marks &= marks - 1) {
+    endField(static_cast<std::size_t>(std::countr_zero(marks)));
+  }
   for (; i + 16 <= size && n < count; i += 16) {
     for (unsigned marks = EachByteOfBlock(p + i, delimiter); marks != 0 && n < count;
          marks &= marks - 1) {

@@ -45,7 +45,10 @@ class FdSource : public ByteSource {
     }
   }
   std::string ErrorText() const override { return std::strerror(errno_); }
-  bool Rewind() override { return !fifo_ && lseek(fd_, 0, SEEK_SET) == 0; }
+  bool SeekTo(uint64_t offset) override {
+    const auto to = static_cast<off_t>(offset);
+    return !fifo_ && to >= 0 && lseek(fd_, to, SEEK_SET) == to;
+  }
 
  private:
   int fd_;

@@ -37,10 +37,11 @@ class HandleSource : public ByteSource {
     return static_cast<long>(got);
   }
   std::string ErrorText() const override { return SystemErrorText(error_); }
-  bool Rewind() override {
-    LARGE_INTEGER start = {};
-    return GetFileType(file_) == FILE_TYPE_DISK &&
-           SetFilePointerEx(file_, start, nullptr, FILE_BEGIN);
+  bool SeekTo(uint64_t offset) override {
+    LARGE_INTEGER to = {};
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    return GetFileType(file_) == FILE_TYPE_DISK && to.QuadPart >= 0 &&
+           SetFilePointerEx(file_, to, nullptr, FILE_BEGIN);
   }
 
  private:

@@ -300,7 +300,7 @@ class WindowsPlatform : public ConsolePlatform {
       return file_->Read(buffer, size);
     }
     std::string ErrorText() const override { return file_->ErrorText(); }
-    bool Rewind() override { return file_->Rewind(); }
+    bool SeekTo(uint64_t offset) override { return file_->SeekTo(offset); }
 
    private:
     std::unique_ptr<ByteSource> file_;
