@@ -3,9 +3,15 @@
 listing's cost as a multiple of merely counting the file's lines. The target is at most 8 x.
 
 Each round times `wc -l`, then the check with its listing thrown away (/dev/null), then the
-check with its listing kept in a file, as `dutybell /c big.ini > list.txt` keeps it; the figure
-of each is its best round, since a slower round measures the machine, not the program. The file
-is read once before the first round, so that every round reads it from the page cache.
+check with its listing kept in a file, as `dutybell /c big.ini > list.txt` keeps it, then `cat`
+writing the same listing to a file: what writing that many bytes costs at all, for the figure
+before it. The figure of each is its best round, since a slower round measures the machine, not
+the program.
+
+The file is written, put on the disk and dropped from the page cache, then read once, so that
+every round reads it from the cache as a file read from the disk lies there. A file just
+written lies there in small pieces, which read at half the speed: `wc -l`, which does little
+else than read, would take twice as long, and the ratio would flatter the check.
 
     python3 bench/check_bench.py [--binary build/release/dutybell] [--lines 4000000] [--rounds 5]
 """
@@ -34,6 +40,17 @@ def generate(path, lines):
     return os.path.getsize(path)
 
 
+def settle(path):
+    """On the disk and out of the page cache, as a file that was not just written."""
+    fd = os.open(path, os.O_RDONLY)
+    try:
+        os.fsync(fd)
+        if hasattr(os, "posix_fadvise"):
+            os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+    finally:
+        os.close(fd)
+
+
 def timed(argv, cwd, out):
     started = time.monotonic()
     with open(out, "wb") as sink:
@@ -56,14 +73,19 @@ def main():
     with tempfile.TemporaryDirectory(dir=args.dir) as work:
         path = os.path.join(work, "big.ini")
         size = generate(path, args.lines)
+        settle(path)
         listing = os.path.join(work, "list.txt")
-        timed(["wc", "-l", path], work, os.devnull)  # into the page cache
-        best = {"wc -l": float("inf"), "/c > /dev/null": float("inf"), "/c > file": float("inf")}
+        copy = os.path.join(work, "copy.txt")
+        timed(["wc", "-l", path], work, os.devnull)  # into the page cache, as from the disk
+        best = {"wc -l": float("inf"), "/c > /dev/null": float("inf"), "/c > file": float("inf"),
+                "cat list > file": float("inf")}
         for _ in range(args.rounds):
             best["wc -l"] = min(best["wc -l"], timed(["wc", "-l", path], work, os.devnull))
             best["/c > /dev/null"] = min(best["/c > /dev/null"],
                                          timed([binary, "/c", path], work, os.devnull))
             best["/c > file"] = min(best["/c > file"], timed([binary, "/c", path], work, listing))
+            best["cat list > file"] = min(best["cat list > file"],
+                                          timed(["cat", listing], work, copy))
         print(f"{args.lines} lines, {size} bytes; best of {args.rounds} rounds")
         for name, seconds in best.items():
             ratio = seconds / best["wc -l"]
