@@ -5,7 +5,8 @@ listing's cost as a multiple of merely counting the file's lines. The target is 
 Each round times `wc -l`, then the check with its listing thrown away (/dev/null), then the
 check with its listing kept in a file, as `dutybell /c big.ini > list.txt` keeps it, then `cat`
 writing the same listing to a file: what writing that many bytes costs at all, for the figure
-before it. The figure of each is its best round, since a slower round measures the machine, not
+before it. Then the check of the same file with one name in seven accented, in UTF-8 and in
+code page 437, whose lines take the way every text other than printable ASCII takes. The figure of each is its best round, since a slower round measures the machine, not
 the program.
 
 The file is written, put on the disk and dropped from the page cache, then read once, so that
@@ -27,16 +28,17 @@ NAMES = ["Correspondence", "Practice", "Walk", "Reading", "Dishes", "Email triag
 DAYS = [127, 62, 65, 1, 2, 4, 8, 16, 32, 64]
 
 
-def generate(path, lines):
-    """Ordinary task lines, a comment line now and then, in CR LF as a DOS editor writes them."""
+def generate(path, lines, encoding="ascii", accented=0):
+    """Ordinary task lines, a comment line now and then, in CR LF as a DOS editor writes them;
+    every `accented`th name is "Caf\u00e9" (none when 0), written in `encoding`."""
     rng = random.Random(1)
-    with open(path, "w", newline="") as f:
+    with open(path, "w", newline="", encoding=encoding) as f:
         for i in range(lines):
             if i % 10 == 0:
                 f.write("# -MTWTF-\r\n")
-            else:
-                f.write(f"{rng.choice(NAMES)} {i}|{rng.choice(DAYS)}|30|45|y|n|y|"
-                        "A comment for the task\r\n")
+                continue
+            name = "Caf\u00e9" if accented and i % accented == 1 else rng.choice(NAMES)
+            f.write(f"{name} {i}|{rng.choice(DAYS)}|30|45|y|n|y|A comment for the task\r\n")
     return os.path.getsize(path)
 
 
@@ -73,12 +75,17 @@ def main():
     with tempfile.TemporaryDirectory(dir=args.dir) as work:
         path = os.path.join(work, "big.ini")
         size = generate(path, args.lines)
-        settle(path)
+        accented = {"UTF-8": os.path.join(work, "utf8.ini"), "DOS": os.path.join(work, "dos.ini")}
+        generate(accented["UTF-8"], args.lines, "utf-8", 7)
+        generate(accented["DOS"], args.lines, "cp437", 7)
+        for each in [path] + list(accented.values()):
+            settle(each)
+            timed(["wc", "-l", each], work, os.devnull)  # into the cache, as read from the disk
         listing = os.path.join(work, "list.txt")
         copy = os.path.join(work, "copy.txt")
-        timed(["wc", "-l", path], work, os.devnull)  # into the page cache, as from the disk
         best = {"wc -l": float("inf"), "/c > /dev/null": float("inf"), "/c > file": float("inf"),
                 "cat list > file": float("inf")}
+        best.update({f"/c {name} > null": float("inf") for name in accented})
         for _ in range(args.rounds):
             best["wc -l"] = min(best["wc -l"], timed(["wc", "-l", path], work, os.devnull))
             best["/c > /dev/null"] = min(best["/c > /dev/null"],
@@ -86,10 +93,13 @@ def main():
             best["/c > file"] = min(best["/c > file"], timed([binary, "/c", path], work, listing))
             best["cat list > file"] = min(best["cat list > file"],
                                           timed(["cat", listing], work, copy))
+            for name, each in accented.items():
+                key = f"/c {name} > null"
+                best[key] = min(best[key], timed([binary, "/c", each], work, os.devnull))
         print(f"{args.lines} lines, {size} bytes; best of {args.rounds} rounds")
         for name, seconds in best.items():
             ratio = seconds / best["wc -l"]
-            print(f"{name:<16}{seconds:>9.3f} s{ratio:>8.1f} x wc -l")
+            print(f"{name:<18}{seconds:>9.3f} s{ratio:>8.1f} x wc -l")
 
 
 if __name__ == "__main__":

@@ -73,37 +73,6 @@ inline uint64_t WithoutFirst(uint64_t mask) {
 
 }  // namespace byte_scan
 
-/// The length of the run at `p` of printable ASCII (codes 32 to 126), copied to `to` as it
-/// goes; `to` has room for `size` bytes, and those after the run may be written over.
-inline std::size_t CopyPrintableAscii(const char* p, std::size_t size, char* to) {
-  using namespace byte_scan;
-  std::size_t i = 0;
-  auto marks = [](uint64_t word) {
-    return (((word + kOnes) | word) & kHighs) | ((word - kOnes * 32) & ~word & kHighs);
-  };
-  for (; i + 16 <= size; i += 16) {
-    const uint64_t first = Load(p + i), second = Load(p + i + 8);
-    std::memcpy(to + i, &first, 8);
-    std::memcpy(to + i + 8, &second, 8);
-    const uint64_t firstMarks = marks(first), secondMarks = marks(second);
-    if ((firstMarks | secondMarks) != 0) {
-      return i + (firstMarks != 0 ? FirstMarked(firstMarks) : 8 + FirstMarked(secondMarks));
-    }
-  }
-  for (; i + 8 <= size; i += 8) {
-    const uint64_t word = Load(p + i);
-    std::memcpy(to + i, &word, sizeof word);
-    // A byte from 127 up (adding 1 sets its high bit, or it was set), or one below 32.
-    const uint64_t mask =
-        (((word + kOnes) | word) & kHighs) | ((word - kOnes * 32) & ~word & kHighs);
-    if (mask != 0) return i + FirstMarked(mask);
-  }
-  for (; i < size && static_cast<uint8_t>(p[i]) >= 32 && static_cast<uint8_t>(p[i]) < 127; ++i) {
-    to[i] = p[i];
-  }
-  return i;
-}
-
 /// The length of the run at `p` of printable ASCII (codes 32 to 126).
 inline std::size_t PrintableAsciiRun(const char* p, std::size_t size) {
   using namespace byte_scan;

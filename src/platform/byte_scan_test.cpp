@@ -25,10 +25,6 @@ TEST(ByteScanTest, RunsEndAtTheFirstByteThatEndsThem) {
     EXPECT_EQ(AsciiRunWithout(p, size, 26),
               slow(from, [](uint8_t c) { return c < 128 && c != 26; }))
         << from;
-    std::string copy(size, '\0');
-    const std::size_t run = CopyPrintableAscii(p, size, copy.data());
-    EXPECT_EQ(run, slow(from, printable)) << from;
-    EXPECT_EQ(copy.substr(0, run), text.substr(from, run)) << from;
   }
 }
 

@@ -34,27 +34,22 @@ void TerminalScreen::StreamText(std::string_view text, uint8_t attribute) {
     const bool colours = streamIsTerminal_ && attribute != shownAttribute_;
     if (!colours) {
       // ASCII is its own glyphs and the line ends are as they stand: runs of them are copied
-      // as they are scanned, which keeps a long listing fast. What comes out of them is never
-      // longer than what goes in.
-      std::size_t at = out_.size();
-      out_.resize(at + size - i);
-      char* to = out_.data();
+      // as they are found, which keeps a long listing fast.
       for (;;) {
-        const std::size_t run = CopyPrintableAscii(text.data() + i, size - i, to + at);
-        at += run;
+        const std::size_t run = PrintableAsciiRun(text.data() + i, size - i);
+        out_.append(text.data() + i, run);
         i += run;
         if (i == size) break;
         const char c = text[i];
         if (c == '\r' && lineEndIsLf_ && i + 1 < size && text[i + 1] == '\n') {
           ++i;  // the CR of a line end is left to the terminal or dropped from a file
         } else if (c == '\r' || c == '\n' || c == '\b') {
-          to[at++] = c;
+          out_.push_back(c);
           ++i;
         } else {
           break;
         }
       }
-      out_.resize(at);
       if (i == size) break;
     }
     const char c = text[i];
