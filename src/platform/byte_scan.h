@@ -73,6 +73,28 @@ inline uint64_t WithoutFirst(uint64_t mask) {
 
 }  // namespace byte_scan
 
+/// The length of the run at `p` that holds no control byte (codes 0 to 31).
+inline std::size_t RunWithoutControls(const char* p, std::size_t size) {
+  using namespace byte_scan;
+  std::size_t i = 0;
+#if DUTYBELL_SCAN_BLOCKS
+  const __m128i highestControl = _mm_set1_epi8(31);
+  for (; i + 16 <= size; i += 16) {
+    const __m128i block = LoadBlock(p + i);
+    // A byte is at most 31 where the smaller of it and 31 is itself.
+    const unsigned marks = BlockMarks(_mm_cmpeq_epi8(_mm_min_epu8(block, highestControl), block));
+    if (marks != 0) return i + static_cast<std::size_t>(std::countr_zero(marks));
+  }
+#endif
+  for (; i + 8 <= size; i += 8) {
+    const uint64_t word = Load(p + i);
+    const uint64_t mask = (word - kOnes * 32) & ~word & kHighs;  // a byte below 32
+    if (mask != 0) return i + FirstMarked(mask);
+  }
+  while (i < size && static_cast<uint8_t>(p[i]) >= 32) ++i;
+  return i;
+}
+
 /// The length of the run at `p` of printable ASCII (codes 32 to 126).
 inline std::size_t PrintableAsciiRun(const char* p, std::size_t size) {
   using namespace byte_scan;

@@ -22,6 +22,7 @@ TEST(ByteScanTest, RunsEndAtTheFirstByteThatEndsThem) {
     const std::size_t size = text.size() - from;
     auto printable = [](uint8_t c) { return c >= 32 && c < 127; };
     EXPECT_EQ(PrintableAsciiRun(p, size), slow(from, printable)) << from;
+    EXPECT_EQ(RunWithoutControls(p, size), slow(from, [](uint8_t c) { return c >= 32; })) << from;
     EXPECT_EQ(AsciiRunWithout(p, size, 26),
               slow(from, [](uint8_t c) { return c < 128 && c != 26; }))
         << from;

@@ -54,8 +54,9 @@ LineReader::Result LineReader::ReadAnyLine(std::string_view* line) {
     start = buffer_ + at_;
     const char* end = buffer_ + size_;
     const char* p = start;
-    for (;;) {  // the line ends at a control byte; any other byte but printable ASCII is rare
-      p += PrintableAsciiRun(p, static_cast<std::size_t>(end - p));
+    for (;;) {  // the line ends at a control byte; once it is known not plain, only they count
+      const std::size_t left = static_cast<std::size_t>(end - p);
+      p += plain_ ? PrintableAsciiRun(p, left) : RunWithoutControls(p, left);
       if (p == end || *p == '\r' || *p == '\n' || *p == kEndOfFileMark) break;
       plain_ = false;
       ++p;
