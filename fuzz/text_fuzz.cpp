@@ -1,11 +1,13 @@
 // GetField, StrToInt, IntToStr, ShortString's cut, the width rules and WrapText on any short
-// text.
+// text; and the text as a task's name in a notification or a title, which no multiplexer may
+// turn into a control.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
+#include "platform/terminal/attention.h"
 #include "platform/unicode.h"
 #include "taskfile/task_file.h"
 #include "text/text_utils.h"
@@ -31,6 +33,38 @@ std::vector<std::string> Words(std::string_view text) {
   }
   if (!word.empty()) words.push_back(word);
   return words;
+}
+
+// An OSC string's text as the terminal outside gets it: GNU screen cuts each character to its
+// low byte; tmux and the terminal itself take UTF-8 as it is.
+void CheckNoControlOutside(std::string_view text, Multiplexer multiplexer) {
+  for (std::size_t at = 0; at < text.size();) {
+    const char32_t character = DecodeUtf8(text, &at);
+    const char32_t outside = multiplexer == Multiplexer::kScreen ? (character & 0xFF) : character;
+    Check(outside >= 0x20 && outside != 0x7F && !(outside >= 0x80 && outside < 0xA0));
+  }
+}
+
+void CheckOscTexts(std::string_view name) {
+  for (Multiplexer multiplexer : {Multiplexer::kNone, Multiplexer::kTmux, Multiplexer::kScreen}) {
+    for (bool utf8 : {true, false}) {
+      const bool oscUtf8 = OscTakesUtf8(utf8, multiplexer);
+      std::string title;
+      AppendOscText(name, oscUtf8, &title);
+      CheckNoControlOutside(title, multiplexer);
+      if (!oscUtf8) {
+        for (char c : title) Check(c >= 0x20 && c < 0x7F);
+      }
+      for (NotifyForm form : {NotifyForm::kOsc777, NotifyForm::kOsc9, NotifyForm::kOsc99}) {
+        const std::string sequence = NotificationSequence(form, name, utf8, multiplexer);
+        // The OSC's text, from its number to its terminator, inside any wrapping.
+        const std::size_t start = sequence.find(']');
+        const std::size_t end = sequence.find_first_of("\x07\x1b", start);
+        Check(start != std::string::npos && end != std::string::npos);
+        CheckNoControlOutside(std::string_view(sequence).substr(start, end - start), multiplexer);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -70,6 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(joined == text);
   if (fields < 255)
     Check(GetField(text, delimiter, static_cast<uint8_t>(fields + 1)) == MissingField);
+
+  CheckOscTexts(text);
 
   // A number and its decimal form.
   int32_t value = 0;

@@ -130,8 +130,10 @@ class Platform {
   virtual uint8_t CurrentSecond() = 0;
   /// 0 for Sunday to 6 for Saturday.
   virtual uint8_t DayOfWeek() = 0;
-  /// Waits until a key is waiting or the clock's seconds value may have changed.
-  virtual void IdleUntilKeyOrNextSecond() = 0;
+  /// Waits until a key is waiting or the clock's seconds value may have changed; with
+  /// `alsoAtHalfSecond`, also until the half of the second in which it was called, when that is
+  /// still to come. True when it returned for the half second.
+  virtual bool IdleUntilKeyOrNextSecond(bool alsoAtHalfSecond) = 0;
 
   // The alarm: the program says when, the platform how.
   /// Hands the tones to the sound device as one short sound and returns at once; in bell mode,

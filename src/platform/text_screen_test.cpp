@@ -172,7 +172,7 @@ class NotedConsole : public ConsolePlatform {
   void SetInterruptHandler(std::function<void()>) override {}
   uint8_t CurrentSecond() override { return 0; }
   uint8_t DayOfWeek() override { return 0; }
-  void IdleUntilKeyOrNextSecond() override {}
+  bool IdleUntilKeyOrNextSecond(bool) override { return false; }
   std::string TakeTerminal(TerminalUse) override { return ""; }
   void PlayTones(std::span<const ToneStep>) override {}
   void AnnounceTimeUp(std::string_view) override {}

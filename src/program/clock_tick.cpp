@@ -41,6 +41,7 @@ void ClockTick() {
     if (!TimeUpAnnounced[CurrentTask]) AnnounceTimeUp(CurrentTask);
     SoundAlarm();
   }
+  AlarmBlinkBlank = false;  // each tick shows its time left for the first half of its second
   DrawTaskPanels();
 }
 

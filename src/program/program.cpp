@@ -20,6 +20,7 @@ void ResetProgramState() {
   ResetClockTick();
   ResetConsole();
   ResetJournal();
+  ResetTimerScreen();
 }
 
 bool MainLoopPass() {
@@ -40,8 +41,13 @@ void RunMainLoop() {
     if (QuitRequested || Host().EndRequested()) break;
     if (tookCommand) continue;
     // Nothing can change before a key arrives or the seconds value moves on, so wait for
-    // either instead of passing again at once.
-    Host().IdleUntilKeyOrNextSecond();
+    // either instead of passing again at once; while the alarm sounds, for its blink's half
+    // second too.
+    const bool blinkDue = AlarmSounds(TaskTable[CurrentTask]) && !AlarmBlinkBlank;
+    if (Host().IdleUntilKeyOrNextSecond(blinkDue)) {
+      AlarmBlinkBlank = true;
+      DrawCurrentTask();
+    }
   }
 }
 

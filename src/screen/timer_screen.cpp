@@ -9,6 +9,10 @@
 
 namespace dutybell {
 
+bool AlarmBlinkBlank;
+
+void ResetTimerScreen() { AlarmBlinkBlank = false; }
+
 namespace {
 
 const ShortString<1> kBar("\u2502");  // code page 437's 179, the bar between actions
@@ -22,6 +26,11 @@ void AppendTwoDigits(ShortString<16>* text, int32_t value) {
 }
 
 void DrawWindowTitle() {
+  if (QuitRequested) {
+    // The run is over: neither its task nor its alarm is news any more.
+    Host().SetWindowTitle("Dutybell");
+    return;
+  }
   const TaskRecord& task = TaskTable[CurrentTask];
   String255 title(task.Name);
   if (!title.Empty()) title.Append(" - ");
@@ -54,10 +63,15 @@ void DrawProgress() {
   Host().ShowProgress(state, static_cast<uint8_t>(percent));
 }
 
-// While the alarm sounds the time left blinks in yellow, the blanks around it as they were.
+// While the alarm sounds the time left blinks in yellow, the blanks around it as they were;
+// in the blink's blank half the whole row is blank.
 void WriteTimeLeft(std::string_view text, bool alarm) {
   if (!alarm) {
     WriteCentered(text);
+    return;
+  }
+  if (AlarmBlinkBlank) {
+    WriteLineClear("");
     return;
   }
   const std::size_t pad = text.size() < ScreenCols ? ScreenCols / 2 - text.size() / 2 : 0;
@@ -70,7 +84,9 @@ void WriteTimeLeft(std::string_view text, bool alarm) {
 
 }  // namespace
 
-bool AlarmSounds(const TaskRecord& task) { return TimeIsUp(task) && !task.Paused && TaskCount > 0; }
+bool AlarmSounds(const TaskRecord& task) {
+  return TimeIsUp(task) && !task.Paused && TaskCount > 0 && !QuitRequested;
+}
 
 ShortString<16> FormatDuration(int32_t seconds) {
   ShortString<16> text;

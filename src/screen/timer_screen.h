@@ -8,8 +8,15 @@
 namespace dutybell {
 
 struct TaskRecord;
-/// The alarm sounds on every tick while the current task's time is up and it is not paused.
+/// The alarm sounds on every tick while the current task's time is up and it is not paused,
+/// until the run ends.
 bool AlarmSounds(const TaskRecord& task);
+
+/// The alarm's blink, drawn by the program since many terminals draw no blink attribute: while
+/// the alarm sounds, the time left shows from each tick until half a second after it, and its
+/// row is blank from then until the next tick.
+extern bool AlarmBlinkBlank;
+void ResetTimerScreen();
 
 /// HH:MM:SS; hours take as many digits as they need from 100 on.
 ShortString<16> FormatDuration(int32_t seconds);

@@ -91,11 +91,19 @@ uint8_t ScriptedPlatform::CurrentSecond() {
   return second;
 }
 
-void ScriptedPlatform::IdleUntilKeyOrNextSecond() {
+bool ScriptedPlatform::IdleUntilKeyOrNextSecond(bool alsoAtHalfSecond) {
   if (++idleCount > idleLimit) throw std::runtime_error("the scripted run does not end");
   if (onIdle) onIdle();
-  if (KeyWaiting()) return;
+  if (KeyWaiting()) return false;
+  // The clock counts whole seconds: a half is in each one, once, before the second moves on.
+  if (alsoAtHalfSecond && !atHalf) {
+    atHalf = true;
+    ++halfSeconds;
+    return true;
+  }
+  atHalf = false;
   ++now;
+  return false;
 }
 
 FileCheck ScriptedPlatform::CheckFile(std::string_view name, FileUse use) {

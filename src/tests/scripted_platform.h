@@ -99,6 +99,8 @@ class ScriptedPlatform : public Platform {
   bool endRequested = false;   // as a SIGTERM would mark it
   int64_t idleLimit = 400000;  // a run that goes on longer than this is a broken script
   int idleCount = 0;
+  bool atHalf = false;  // the idle stands at the half of the second `now`
+  int halfSeconds = 0;  // the halves the idle has stopped at
 
   // Platform.
   void Write(std::string_view bytes) override;
@@ -126,7 +128,7 @@ class ScriptedPlatform : public Platform {
   void SetInterruptHandler(std::function<void()>) override {}  // it never waits on a file
   uint8_t CurrentSecond() override;
   uint8_t DayOfWeek() override { return dayOfWeek; }
-  void IdleUntilKeyOrNextSecond() override;
+  bool IdleUntilKeyOrNextSecond(bool alsoAtHalfSecond) override;
   void PlayTones(std::span<const ToneStep> tones) override {
     sounds.push_back({{tones.begin(), tones.end()}, now});
   }

@@ -160,11 +160,11 @@ void Terminal::Start(const std::vector<std::string>& args, const std::vector<std
     unsetenv("NO_COLOR");
     unsetenv("DUTYBELL_SOUND");
     // What the terminal outside says of itself, and the alarm's channels, as a test sets them.
-    for (const char* name :
-         {"TMUX", "STY", "TERM_PROGRAM", "TERM_PROGRAM_VERSION", "LC_TERMINAL", "KITTY_WINDOW_ID",
-          "WT_SESSION", "VTE_VERSION", "KONSOLE_VERSION", "ConEmuPID", "DUTYBELL_NOTIFY",
-          "DUTYBELL_PROGRESS", "DUTYBELL_ON_ALARM"}) {
-      unsetenv(name);
+    for (const char* name : {"TMUX", "STY", "TERM_PROGRAM", "TERM_PROGRAM_VERSION", "LC_TERMINAL",
+                             "KITTY_WINDOW_ID", "WT_SESSION", "VTE_VERSION", "KONSOLE_VERSION",
+                             "ConEmuPID", "DUTYBELL_NOTIFY", "DUTYBELL_PROGRESS",
+                             "DUTYBELL_ON_ALARM", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"}) {
+      unsetenv(name);  // no desktop of the user's is told of a test's alarm
     }
     // The user's folders inside the test's own, so that no run touches the real home.
     unsetenv("DUTYBELL_JOURNAL");

@@ -2,7 +2,6 @@
 // sequences and the user's command.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 
 #include "platform/cp437.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/spawn.h"
 
 extern char** environ;
 
@@ -51,35 +51,15 @@ void PosixPlatform::RunAlarmCommand(std::string_view taskName) {
   environment.push_back(task.data());
   environment.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  // What the timer ignores, the command does not.
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGXFSZ);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  // A group of its own: a stop or an interrupt at the terminal is the timer's, not the command's.
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  SpawnPlan plan;
+  plan.ownGroup = true;        // a stop or an interrupt at the terminal is the timer's
+  plan.defaultSignals = true;  // what the timer ignores, the command does not
   char shell[] = "sh";
   char dashC[] = "-c";
   std::string text(command);
   char* argv[] = {shell, dashC, text.data(), nullptr};
-  pid_t pid = -1;
   // A command that cannot start changes nothing in the run.
-  posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, environment.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  Spawn("/bin/sh", argv, environment.data(), plan);
 }
 
 void PosixPlatform::ReapChildren() {
@@ -89,6 +69,59 @@ void PosixPlatform::ReapChildren() {
     if (pid <= 0) return;
     speaker_.Reaped(pid);
   }
+}
+
+}  // namespace dutybell
+
+namespace dutybell {
+
+void PosixPlatform::AskTmux() {
+  if (!attention_.askTmux || tmuxAnswerFd_ >= 0) return;
+  int answer[2];
+  if (pipe(answer) != 0) return;
+  for (int fd : answer) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  fcntl(answer[0], F_SETFL, O_NONBLOCK);
+  char tmux[] = "tmux";
+  char command[] = "display-message";
+  char print[] = "-p";
+  char format[] = "#{client_termname}\t#{allow-passthrough}";
+  char* argv[] = {tmux, command, print, format, nullptr};
+  SpawnPlan plan;
+  plan.output = answer[1];
+  plan.ownGroup = true;
+  plan.searchPath = true;
+  const pid_t pid = Spawn("tmux", argv, nullptr, plan);
+  close(answer[1]);
+  if (pid < 0) {
+    close(answer[0]);
+    return;
+  }
+  tmuxAnswerFd_ = answer[0];
+}
+
+void PosixPlatform::TakeTmuxAnswer() {
+  // tmux answers in a few milliseconds and the first time-up comes a second after the start at
+  // the soonest; what has not come by then is no answer, and the desktop is told.
+  std::string answer;
+  if (tmuxAnswerFd_ >= 0) {
+    char buffer[256];
+    for (;;) {
+      const ssize_t n = read(tmuxAnswerFd_, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(tmuxAnswerFd_);
+    tmuxAnswerFd_ = -1;
+  }
+  answer = answer.substr(0, answer.find('\n'));
+  const std::size_t tab = answer.find('\t');
+  const std::string_view clientTerm = std::string_view(answer).substr(0, tab);
+  // No answer at all counts as a tmux that lets nothing through.
+  const std::string_view passthrough =
+      tab == std::string::npos ? std::string_view("0") : std::string_view(answer).substr(tab + 1);
+  attention_.notify = ChooseTmuxNotification(attention_, clientTerm, passthrough);
+  attention_.askTmux = false;
 }
 
 }  // namespace dutybell

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "platform/key_codes.h"
+#include "platform/posix/desktop_notice.h"
 #include "platform/posix/posix_files.h"
 #include "platform/user_files.h"
 
@@ -273,6 +274,7 @@ std::string PosixPlatform::TakeTerminal(TerminalUse use) {
     if (!problem.empty()) return problem;
   }
   TakeTerminalModes();
+  if (use == TerminalUse::kGrid) AskTmux();
   return "";
 }
 
@@ -470,22 +472,29 @@ int PosixPlatform::ReadKey() {
   }
 }
 
-void PosixPlatform::IdleUntilKeyOrNextSecond() {
+bool PosixPlatform::IdleUntilKeyOrNextSecond(bool alsoAtHalfSecond) {
   TakeTerminalModes();
   Flush();
-  if (decoder_.Pending()) return;
+  if (decoder_.Pending()) return false;
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  // Wake just after the next whole second, when the seconds value changes.
-  int64_t deadline = MonotonicMs() + (1000 - now.tv_nsec / 1000000) + 1;
+  const int64_t intoSecond = now.tv_nsec / 1000000;
+  const int64_t start = MonotonicMs();
+  // Wake just after the next whole second, when the seconds value changes; and at the half,
+  // unless it has passed already (a second begun late keeps its frame to its end).
+  const int64_t deadline = start + (1000 - intoSecond) + 1;
+  const bool half = alsoAtHalfSecond && intoSecond < 500;
+  const int64_t halfAt = start + (500 - intoSecond);
   for (;;) {
-    int64_t left = deadline - MonotonicMs();
-    if (left <= 0) return;
+    const int64_t nowMs = MonotonicMs();
+    if (half && nowMs >= halfAt) return true;
+    const int64_t left = (half ? halfAt : deadline) - nowMs;
+    if (left <= 0) return false;
     int timeout = static_cast<int>(left);
     int escape = EscapeTimeout();
     if (escape >= 0 && escape < timeout) timeout = escape;
     PumpInput(timeout);
-    if (decoder_.Pending() || gEndSignal != 0) return;
+    if (decoder_.Pending() || gEndSignal != 0) return false;
     if (gResized || gResumed) Flush();
   }
 }
@@ -602,6 +611,7 @@ std::string PosixPlatform::OutputFailure() {
 
 std::unique_ptr<Platform> MakePlatform(int argc, char** argv) {
   if (IsSoundHelper(argc, argv)) RunSoundHelper();
+  if (IsNoticeHelper(argc, argv)) RunNoticeHelper(argv);
   return std::make_unique<PosixPlatform>(argc, argv);
 }
 
@@ -624,6 +634,7 @@ namespace dutybell {
 void PosixPlatform::StartAlarmChannels() {
   utf8_ = Utf8Locale();
   attention_ = ChooseAttention([](const char* name) { return std::getenv(name); });
+  screen_.SetOscText(OscTakesUtf8(utf8_, attention_.multiplexer), attention_.titleStack);
   progressClear_ = ProgressSequence(Progress::kCleared, 0, attention_.multiplexer);
   struct sigaction action = {};
   action.sa_handler = OnChild;
@@ -645,7 +656,10 @@ void PosixPlatform::ShowProgress(Progress state, uint8_t percent) {
 }
 
 void PosixPlatform::AnnounceTimeUp(std::string_view taskName) {
-  if (outIsTty_) {
+  if (attention_.askTmux) TakeTmuxAnswer();
+  if (attention_.notify == NotifyForm::kBus) {
+    SendDesktopNotice(taskName);
+  } else if (outIsTty_) {
     SendToTerminal(
         NotificationSequence(attention_.notify, taskName, utf8_, attention_.multiplexer));
   }

@@ -34,7 +34,7 @@ class PosixPlatform : public ConsolePlatform {
   }
   uint8_t CurrentSecond() override;
   uint8_t DayOfWeek() override;
-  void IdleUntilKeyOrNextSecond() override;
+  bool IdleUntilKeyOrNextSecond(bool alsoAtHalfSecond) override;
   void PlayTones(std::span<const ToneStep> tones) override { speaker_.Play(tones); }
   void AnnounceTimeUp(std::string_view taskName) override;
   void ShowProgress(Progress state, uint8_t percent) override;
@@ -91,6 +91,10 @@ class PosixPlatform : public ConsolePlatform {
   void RunAlarmCommand(std::string_view taskName);
   /// Collects the children that have ended (the sound helper, the user's commands).
   void ReapChildren();
+  /// Inside tmux, asks it which terminal its client is, beside the start; TakeTmuxAnswer then
+  /// chooses the notification's form from the answer, at the first time-up.
+  void AskTmux();
+  void TakeTmuxAnswer();
 
   std::string commandLine_;
   int outFd_ = 1;
@@ -109,6 +113,7 @@ class PosixPlatform : public ConsolePlatform {
   Speaker speaker_;
   Attention attention_;
   bool utf8_ = false;
+  int tmuxAnswerFd_ = -1;   // where tmux's answer comes, while it is awaited
   int shownProgress_ = -1;  // the state and percent last sent, as state * 1000 + percent
   std::string progressClear_;
 };

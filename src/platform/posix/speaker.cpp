@@ -6,18 +6,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <time.h>
 #include <unistd.h>
-#ifdef __APPLE__
-#include <mach-o/dyld.h>
-#endif
 
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
-extern char** environ;
+#include "platform/posix/spawn.h"
 
 namespace dutybell {
 
@@ -75,20 +71,6 @@ const SdlAudio* LoadSdl() {
                       Bind(library, "SDL_GetQueuedAudioSize", &api.GetQueuedAudioSize) &&
                       Bind(library, "SDL_CloseAudioDevice", &api.CloseAudioDevice);
   return loaded ? &api : nullptr;
-}
-
-// The program's own file, to start again as the helper.
-bool OwnExecutable(std::vector<char>* path) {
-#ifdef __APPLE__
-  uint32_t size = 0;
-  _NSGetExecutablePath(nullptr, &size);
-  path->assign(size + 1, '\0');
-  return _NSGetExecutablePath(path->data(), &size) == 0;
-#else
-  const char kSelf[] = "/proc/self/exe";
-  path->assign(kSelf, kSelf + sizeof kSelf);
-  return access(kSelf, X_OK) == 0;
-#endif
 }
 
 bool ReadFully(int fd, uint8_t* buffer, std::size_t size) {
@@ -182,8 +164,8 @@ Speaker::Speaker(SoundMode mode, std::function<void()> ringBell)
 Speaker::~Speaker() { Close(); }
 
 bool Speaker::Start() {
-  std::vector<char> path;
-  if (!OwnExecutable(&path)) return false;
+  const std::string path = OwnExecutable();
+  if (path.empty()) return false;
   int feed[2];
   int status[2];
   if (pipe(feed) != 0) return false;
@@ -195,27 +177,15 @@ bool Speaker::Start() {
   for (int fd : {feed[0], feed[1], status[0], status[1]}) fcntl(fd, F_SETFD, FD_CLOEXEC);
   fcntl(feed[1], F_SETFL, O_NONBLOCK);  // a helper that stalls never stalls the timer
   fcntl(status[0], F_SETFL, O_NONBLOCK);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, feed[0], STDIN_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, status[1], kStatusFd);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  SpawnPlan plan;
+  plan.input = feed[0];
+  plan.extra = status[1];
   char name[] = "dutybell-sound";
   char* argv[] = {name, nullptr};
-  pid_t pid = -1;
-  const int failed = posix_spawn(&pid, path.data(), &actions, &attributes, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  const pid_t pid = Spawn(path.c_str(), argv, nullptr, plan);
   close(feed[0]);
   close(status[1]);
-  if (failed != 0) {
+  if (pid < 0) {
     close(feed[1]);
     close(status[0]);
     return false;

@@ -39,6 +39,9 @@ Attention KnownTerminal(const EnvironmentLookup& environment, bool inMultiplexer
   const char* term = inMultiplexer ? nullptr : environment("TERM");
   const char* version = environment("TERM_PROGRAM_VERSION");
   Attention known;
+  // VTE shows OSC 777 only where the desktop's build carries a patch for it, and says nothing
+  // elsewhere: the desktop's own notification reaches the person on every VTE.
+  known.notify = NotifyForm::kBus;
   if (Is(program, "iTerm.app") || Is(environment("LC_TERMINAL"), "iTerm2")) {
     known.notify = NotifyForm::kOsc9;  // any OSC 9 text is a notification there: no progress
   } else if (Set(environment("KITTY_WINDOW_ID")) || Is(term, "xterm-kitty")) {
@@ -46,10 +49,8 @@ Attention KnownTerminal(const EnvironmentLookup& environment, bool inMultiplexer
   } else if (Is(program, "ghostty")) {
     known.notify = NotifyForm::kOsc777;
     known.progress = VersionAtLeast(version, 1, 2);  // before 1.2, OSC 9;4 was a notification
-  } else if (Is(program, "WezTerm") || StartsWith(term, "foot") ||
-             Set(environment("VTE_VERSION"))) {
-    // WezTerm shows OSC 9 text as a notification too, so no progress there; VTE shows it where
-    // the desktop's build carries the notification patch and ignores it elsewhere.
+  } else if (Is(program, "WezTerm") || StartsWith(term, "foot")) {
+    // Both show any OSC 9 text as a notification too, so no progress there.
     known.notify = NotifyForm::kOsc777;
   } else if (Set(environment("WT_SESSION")) || Set(environment("ConEmuPID")) ||
              Set(environment("KONSOLE_VERSION")) || Is(program, "mintty")) {
@@ -57,7 +58,15 @@ Attention KnownTerminal(const EnvironmentLookup& environment, bool inMultiplexer
     // box, so no notification), Konsole, mintty.
     known.progress = true;
   }
+  // rxvt keeps no stack of titles: a title set there would outlive the program.
+  known.titleStack = !StartsWith(term, "rxvt");
   return known;
+}
+
+NotifyForm FormForTerminalName(std::string_view term) {
+  if (term == "xterm-kitty") return NotifyForm::kOsc99;
+  if (term.substr(0, 4) == "foot") return NotifyForm::kOsc777;
+  return NotifyForm::kBus;
 }
 
 // ST, the string terminator; inside GNU screen's passthrough, which ends at the first ST, the
@@ -89,12 +98,15 @@ std::string Wrapped(const std::string& sequence, Multiplexer multiplexer) {
 
 Attention ChooseAttention(const EnvironmentLookup& environment) {
   Attention chosen;
-  if (Set(environment("TMUX"))) {
-    chosen.multiplexer = Multiplexer::kTmux;
-  } else if (Set(environment("STY"))) {
+  // GNU screen decides where both are set: screen run inside tmux, or tmux inside screen, cuts
+  // OSC strings all the same, and its passthrough is the one that reaches out.
+  if (Set(environment("STY"))) {
     chosen.multiplexer = Multiplexer::kScreen;
+  } else if (Set(environment("TMUX"))) {
+    chosen.multiplexer = Multiplexer::kTmux;
   }
   const Attention known = KnownTerminal(environment, chosen.multiplexer != Multiplexer::kNone);
+  chosen.titleStack = known.titleStack;
   const char* notify = environment("DUTYBELL_NOTIFY");
   if (Is(notify, "off")) {
     chosen.notify = NotifyForm::kOff;
@@ -104,19 +116,47 @@ Attention ChooseAttention(const EnvironmentLookup& environment) {
     chosen.notify = NotifyForm::kOsc9;
   } else if (Is(notify, "osc99")) {
     chosen.notify = NotifyForm::kOsc99;
+  } else if (Is(notify, "dbus")) {
+    chosen.notify = NotifyForm::kBus;
   } else {
     chosen.notify = known.notify;
+    // Only TERM tells some terminals apart (foot), and tmux replaces it; and a tmux of today
+    // lets no sequence through unless told to: tmux itself is asked.
+    chosen.askTmux = chosen.multiplexer == Multiplexer::kTmux;
   }
   const char* progress = environment("DUTYBELL_PROGRESS");
   chosen.progress = Is(progress, "on") || (!Is(progress, "off") && known.progress);
   return chosen;
 }
 
+NotifyForm ChooseTmuxNotification(const Attention& chosen, std::string_view clientTerm,
+                                  std::string_view passthrough) {
+  if (!chosen.askTmux) return chosen.notify;
+  // tmux 3.3 and later drop a passthrough unless allow-passthrough is on; before, it always
+  // passed, and the option has no value.
+  const bool passes =
+      passthrough.empty() || passthrough == "1" || passthrough == "on" || passthrough == "all";
+  if (!passes) return NotifyForm::kBus;
+  return chosen.notify != NotifyForm::kBus ? chosen.notify : FormForTerminalName(clientTerm);
+}
+
+void AppendOscText(std::string_view text, bool utf8, std::string* out) {
+  const std::size_t start = out->size();
+  AppendGlyphs(text, utf8, out);
+  if (utf8) return;
+  // The look-alikes are printable ASCII; whatever the tables say, nothing else gets through.
+  for (std::size_t i = start; i < out->size(); ++i) {
+    const char c = (*out)[i];
+    if (c < 0x20 || c > 0x7e) (*out)[i] = '?';
+  }
+}
+
 std::string NotificationSequence(NotifyForm form, std::string_view taskName, bool utf8,
                                  Multiplexer multiplexer) {
-  if (form == NotifyForm::kOff) return "";
+  if (form == NotifyForm::kOff || form == NotifyForm::kBus) return "";
+  utf8 = OscTakesUtf8(utf8, multiplexer);
   std::string name;
-  AppendGlyphs(taskName, utf8, &name);  // never a control
+  AppendOscText(taskName, utf8, &name);  // never a control
   if (form == NotifyForm::kOsc777) {
     std::replace(name.begin(), name.end(), ';', ',');  // a semicolon would cut the body short
   }
@@ -133,6 +173,7 @@ std::string NotificationSequence(NotifyForm form, std::string_view taskName, boo
       sequence = "\x1b]99;;Dutybell: " + name + upText;
       break;
     case NotifyForm::kOff:
+    case NotifyForm::kBus:
       break;
   }
   return Wrapped(sequence + Terminator(multiplexer), multiplexer);

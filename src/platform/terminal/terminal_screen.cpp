@@ -5,6 +5,7 @@
 
 #include "platform/byte_scan.h"
 #include "platform/cp437.h"
+#include "platform/terminal/attention.h"
 #include "platform/unicode.h"
 
 namespace dutybell {
@@ -15,7 +16,7 @@ bool TerminalScreen::NoColorWanted() {
 }
 
 TerminalScreen::TerminalScreen(bool noColor, bool utf8)
-    : noColor_(noColor), utf8_(utf8), renderer_(noColor, utf8) {}
+    : noColor_(noColor), utf8_(utf8), oscUtf8_(utf8), renderer_(noColor, utf8) {}
 
 void TerminalScreen::ShowAttribute(uint8_t attribute) {
   if (!streamIsTerminal_ || attribute == shownAttribute_) return;
@@ -131,10 +132,10 @@ void TerminalScreen::LeaveGrid() {
 }
 
 void TerminalScreen::SetTitle(std::string_view title) {
-  if (!consoleIsTerminal_) return;
-  out_.append("\x1b]0;");             // OSC 0: the window's title, up to the BEL
-  AppendGlyphs(title, utf8_, &out_);  // never a control
-  out_.append("\x07");                // BEL: the end of the OSC
+  if (!consoleIsTerminal_ || !titles_) return;
+  out_.append("\x1b]0;");                 // OSC 0: the window's title, up to the BEL
+  AppendOscText(title, oscUtf8_, &out_);  // never a control
+  out_.append("\x07");                    // BEL: the end of the OSC
 }
 
 }  // namespace dutybell

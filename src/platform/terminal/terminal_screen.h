@@ -65,6 +65,13 @@ class TerminalScreen : public Presenter {
   /// CR LF itself), not CR LF (a terminal in raw mode, a Windows console).
   void SetLineEndIsLf(bool lf) { lineEndIsLf_ = lf; }
   void SetWindowSize(int cols, int rows) { renderer_.SetWindowSize(cols, rows); }
+  /// What the terminal takes in an OSC string: UTF-8 or printable ASCII alone (through GNU
+  /// screen); and whether a title is set at all (not where the terminal could not put its own
+  /// back).
+  void SetOscText(bool utf8, bool titles) {
+    oscUtf8_ = utf8;
+    titles_ = titles;
+  }
   /// The next frame repaints the whole grid.
   void Invalidate() { renderer_.Invalidate(); }
 
@@ -82,6 +89,8 @@ class TerminalScreen : public Presenter {
   bool streamIsTerminal_ = false;
   bool lineEndIsLf_ = false;
   bool touched_ = false;
+  bool oscUtf8_;
+  bool titles_ = true;
   static constexpr uint8_t kStartupAttribute = 7;
   uint8_t shownAttribute_ = kStartupAttribute;
   Renderer renderer_;

@@ -181,19 +181,26 @@ class WindowsPlatform : public ConsolePlatform {
     return static_cast<uint8_t>(second > 59 ? 59 : second);
   }
   uint8_t DayOfWeek() override { return static_cast<uint8_t>(LocalNow().wDayOfWeek); }
-  void IdleUntilKeyOrNextSecond() override {
+  bool IdleUntilKeyOrNextSecond(bool alsoAtHalfSecond) override {
     Flush();
-    if (!keys_.empty()) return;
-    // Just after the next whole second by the same clock the seconds value is read from.
-    const int64_t deadline = MonotonicMs() + (1000 - LocalNow().wMilliseconds) + 1;
+    if (!keys_.empty()) return false;
+    // Just after the next whole second by the same clock the seconds value is read from; and at
+    // the half, unless it has passed already.
+    const int64_t intoSecond = LocalNow().wMilliseconds;
+    const int64_t start = MonotonicMs();
+    const int64_t deadline = start + (1000 - intoSecond) + 1;
+    const bool half = alsoAtHalfSecond && intoSecond < 500;
+    const int64_t halfAt = start + (500 - intoSecond);
     for (;;) {
-      const int64_t left = deadline - MonotonicMs();
-      if (left <= 0) return;
+      const int64_t nowMs = MonotonicMs();
+      if (half && nowMs >= halfAt) return true;
+      const int64_t left = (half ? halfAt : deadline) - nowMs;
+      if (left <= 0) return false;
       DWORD timeout = static_cast<DWORD>(left);
       // The blink's second half falls within the second: a wake for it only while a cell blinks.
       if (console_.Blinking() && MsToNextBlink() < timeout) timeout = MsToNextBlink();
       PumpInput(timeout);
-      if (!keys_.empty() || gEndCode != 0) return;
+      if (!keys_.empty() || gEndCode != 0) return false;
       if (resized_ || BlinkDue()) Flush();
     }
   }
