@@ -155,7 +155,7 @@ void WriteHelp() {
       "  SPACE acknowledge a time-up, ESC or Ctrl-C end the run, Ctrl-Z suspend",
       "Variables:",
       "  DUTYBELL_SOUND     auto, bell or off: how the alarm sounds",
-      "  DUTYBELL_NOTIFY    the terminal notification at each time-up (off: none)",
+      "  DUTYBELL_NOTIFY    the time-up's notice (dbus: the desktop's; off: none)",
       "  DUTYBELL_PROGRESS  the task's progress in the tab or taskbar (off: none)",
       "  DUTYBELL_ON_ALARM  a command run beside the timer at each time-up",
       "  DUTYBELL_JOURNAL   off, or the file that keeps each run's tasks",
