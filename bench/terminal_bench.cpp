@@ -17,7 +17,10 @@
 // Every time is the moment this process read the frame from the terminal, so each figure
 // includes the same reading delay for Dutybell and its peer.
 #include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -437,7 +440,7 @@ std::pair<std::set<std::string>, std::set<std::string>> Libraries(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
   std::set<std::string> all, audio;
   std::string line;
-  static const std::regex kAudio("SDL|asound|pulse|pipewire|jack|sndfile|X11|wayland");
+  static const std::regex kAudio("SDL|asound|pulse|pipewire|jack|sndfile|X11|wayland|dbus");
   while (std::getline(in, line)) {
     const std::size_t slash = line.find('/');
     if (slash == std::string::npos) continue;
@@ -448,6 +451,50 @@ std::pair<std::set<std::string>, std::set<std::string>> Libraries(pid_t pid) {
   }
   return {all, audio};
 }
+
+// A session bus of the benchmark's own, so that the desktop's notification is really asked for
+// at each time-up (no service owns the name: the call is refused at once, as on a desktop whose
+// notification daemon is gone). "" when dbus-daemon cannot be started.
+struct SessionBus {
+  pid_t pid = -1;
+  std::string address;
+  std::string folder;
+  SessionBus() {
+    char dir[] = "/tmp/dutybell-bus-XXXXXX";
+    if (mkdtemp(dir) == nullptr) return;
+    folder = dir;
+    const std::string config = folder + "/bus.conf";
+    std::ofstream(config)
+        << "<busconfig><type>session</type><listen>unix:tmpdir=" << folder
+        << "</listen><policy context=\"default\"><allow send_destination=\"*\"/>"
+           "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n";
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      const int quiet = open("/dev/null", O_WRONLY);
+      dup2(quiet, STDERR_FILENO);
+      close(out[0]);
+      const std::string flag = "--config-file=" + config;
+      execlp("dbus-daemon", "dbus-daemon", flag.c_str(), "--nofork", "--print-address=1",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    char c = 0;
+    pollfd wait = {out[0], POLLIN, 0};
+    while (poll(&wait, 1, 3000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') address.push_back(c);
+    close(out[0]);
+  }
+  ~SessionBus() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+    if (!folder.empty()) std::system(("rm -rf " + folder).c_str());
+  }
+};
 
 double MsIntoSecond(double at) { return (at - static_cast<double>(static_cast<long>(at))) * 1000; }
 
@@ -460,9 +507,11 @@ void Alarm() {
     tasks += line;
   }
   tasks += kLongTask;
+  SessionBus bus;
   Dutybell before(kLongTask);
   Dutybell ringing(tasks,
-                   {"DUTYBELL_SOUND=auto", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"});
+                   {"DUTYBELL_SOUND=auto", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null",
+                    "DBUS_SESSION_BUS_ADDRESS=" + bus.address});
   std::unique_ptr<Peer> peer;
   if (!gPeer.empty()) peer = std::make_unique<Peer>();
   if (!before.StartRun() || !ringing.StartRun()) return std::puts("alarm: did not start"), void();
@@ -474,12 +523,16 @@ void Alarm() {
   const double span = std::max(10.0, gSeconds / 6);
   std::map<Terminal*, std::vector<double>> late;
   std::map<Terminal*, std::string> last;
+  const Cost quiet0 = Sample(before.term), ringing0 = Sample(ringing.term);
+  const double spanStart = Wall();
   PumpAll(terms, span * 1000, [&](Terminal* t, double at) {
     const std::string shown = peer && t == &peer->term ? peer->Shown() : Trim(t->Row(15));
     if (shown.empty() || shown == last[t]) return;
     if (!last[t].empty()) late[t].push_back(MsIntoSecond(at));
     last[t] = shown;
   });
+  const double spanSeconds = Wall() - spanStart;
+  const Cost quiet1 = Sample(before.term), ringing1 = Sample(ringing.term);
 
   // What plays the sound meanwhile: a helper of its own, or the program itself.
   long helperKb = 0;
@@ -532,8 +585,18 @@ void Alarm() {
                 ResidentKb(t.Pid()) / 1024.0, all.size(), audio.size());
     for (const std::string& path : audio) std::printf("      %s\n", path.c_str());
   };
-  std::printf("  while ringing: the program %.2f MB; its sound helper %.2f MB with %zu libraries\n",
+  std::printf("  while ringing: the program %.2f MB; its helpers %.2f MB with %zu libraries\n",
               ringingKb / 1024.0, helperKb / 1024.0, helperLibraries);
+  auto perSecond = [&](const char* name, const Cost& from, const Cost& to) {
+    std::printf("  %-26s %.2f wake-ups/s, %.0f bytes/s, CPU %.2f ms/s\n", name,
+                static_cast<double>(to.wakes - from.wakes) / spanSeconds,
+                static_cast<double>(to.bytes - from.bytes) / spanSeconds,
+                static_cast<double>(to.cpuUs - from.cpuUs) / 1000 / spanSeconds);
+  };
+  perSecond("a task running:", quiet0, quiet1);
+  perSecond("the alarm sounding:", ringing0, ringing1);
+  std::printf("  the desktop's bus: %s\n",
+              bus.address.empty() ? "none (dbus-daemon missing)" : bus.address.c_str());
   report("before any alarm (P):", before.term, &pause);
   report("while the alarm sounds (space):", ringing.term, &space);
   if (peer) report("tty-clock -s:", peer->term, nullptr);

@@ -8,6 +8,8 @@ namespace {
 
 constexpr auto kLockWait = std::chrono::seconds(30);
 constexpr int kLockRetryMs = 50;
+constexpr int kLockQuickRetryMs = 1;
+constexpr auto kLockQuickSpan = std::chrono::milliseconds(50);
 
 }  // namespace
 
@@ -16,7 +18,8 @@ LockResult WaitForAppendLock(AppendFile& file, const std::function<void()>& wait
   // A signal may cut a pause short at any moment: the wait is told by the clock, not by the
   // pauses counted.
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + kLockWait;
+  const Clock::time_point started = Clock::now();
+  const Clock::time_point deadline = started + kLockWait;
   for (bool told = false;; told = true) {
     switch (file.TryLock()) {
       case AppendFile::LockAttempt::kLocked:
@@ -34,7 +37,11 @@ LockResult WaitForAppendLock(AppendFile& file, const std::function<void()>& wait
       return LockResult::kTimedOut;
     }
     if (!told && waiting) waiting();
-    if (!pause(static_cast<int>(std::min<int64_t>(left, kLockRetryMs)))) {
+    // Most holders let go within milliseconds (another run's own append): tried again at once
+    // at first, and only then at the slower pace a long holder deserves.
+    const bool early = Clock::now() < started + kLockQuickSpan;
+    const int64_t retry = early ? kLockQuickRetryMs : kLockRetryMs;
+    if (!pause(static_cast<int>(std::min<int64_t>(left, retry)))) {
       return LockResult::kInterrupted;
     }
   }

@@ -19,6 +19,7 @@
 #include "platform/key_codes.h"
 #include "platform/posix/desktop_notice.h"
 #include "platform/posix/posix_files.h"
+#include "platform/posix/wall_wake.h"
 #include "platform/user_files.h"
 
 namespace dutybell {
@@ -152,6 +153,24 @@ void Handle(int sig, void (*handler)(int)) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a signal wakes the poll in the idle
   sigaction(sig, &action, nullptr);
+}
+
+// Whether `a` is the shorter of two waits.
+bool Shorter(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// poll with a wait to the nanosecond where the system has it.
+int WaitForAny(pollfd* fds, int count, const timespec* timeout) {
+#ifdef __APPLE__
+  int ms = -1;
+  if (timeout != nullptr) {
+    ms = static_cast<int>(timeout->tv_sec * 1000 + (timeout->tv_nsec + 999999) / 1000000);
+  }
+  return poll(fds, static_cast<nfds_t>(count), ms);
+#else
+  return ppoll(fds, static_cast<nfds_t>(count), timeout, nullptr);
+#endif
 }
 
 int64_t MonotonicMs() {
@@ -395,6 +414,12 @@ void PosixPlatform::TakeBytes(const char* bytes, std::size_t size) {
 }
 
 bool PosixPlatform::PumpInput(int timeoutMs, int alsoFd) {
+  if (timeoutMs < 0) return PumpWait(nullptr, alsoFd);
+  const timespec timeout = {timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+  return PumpWait(&timeout, alsoFd);
+}
+
+bool PosixPlatform::PumpWait(const timespec* timeout, int alsoFd) {
   pollfd fds[4];
   int count = 0;
   if (gWakeRead >= 0) fds[count++] = {gWakeRead, POLLIN, 0};
@@ -407,9 +432,17 @@ bool PosixPlatform::PumpInput(int timeoutMs, int alsoFd) {
   const int alsoAt = count;
   if (alsoFd >= 0) fds[count++] = {alsoFd, POLLIN, 0};
   // A quiet audio device is closed in whatever wait the program is in.
+  timespec wait = timeout != nullptr ? *timeout : timespec{-1, 0};
   const int closeIn = speaker_.MsUntilQuietClose(MonotonicMs());
-  if (closeIn >= 0 && (timeoutMs < 0 || closeIn < timeoutMs)) timeoutMs = closeIn;
-  int ready = poll(fds, static_cast<nfds_t>(count), timeoutMs);
+  if (closeIn >= 0) {
+    const timespec close = {closeIn / 1000, (closeIn % 1000) * 1000000L};
+    if (wait.tv_sec < 0 || Shorter(close, wait)) wait = close;
+  }
+  const int ready = WaitForAny(fds, count, wait.tv_sec < 0 ? nullptr : &wait);
+  // A wait that ended with nothing from the keys says that none waits: the pass that follows
+  // need not ask again.
+  keysQuiet_ =
+      ready >= 0 && !inputEnded_ && keysTaken_ && (ready == 0 || fds[inputAt].revents == 0);
   speaker_.CloseWhenQuiet(MonotonicMs());
   if (ready > 0 && statusFd >= 0 && (fds[statusAt].revents & (POLLIN | POLLHUP | POLLERR))) {
     speaker_.TakeStatus();
@@ -457,7 +490,8 @@ int PosixPlatform::TakeKey() { return decoder_.Next(); }
 
 bool PosixPlatform::KeyWaiting() {
   TakeTerminalModes();
-  if (!decoder_.Pending()) PumpInput(0);
+  if (!decoder_.Pending() && !keysQuiet_) PumpInput(0);
+  keysQuiet_ = false;  // told once: from the next ask on, the terminal is asked again
   return decoder_.Pending();
 }
 
@@ -475,27 +509,38 @@ int PosixPlatform::ReadKey() {
 bool PosixPlatform::IdleUntilKeyOrNextSecond(bool alsoAtHalfSecond) {
   TakeTerminalModes();
   Flush();
+  keysQuiet_ = false;
   if (decoder_.Pending()) return false;
+  // The wake comes at the instant itself, on the clock the seconds are read from, with no
+  // margin: the next whole second, or the half of this one while the blink needs it (a second
+  // begun after its half keeps its frame to its end).
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  const int64_t intoSecond = now.tv_nsec / 1000000;
-  const int64_t start = MonotonicMs();
-  // Wake just after the next whole second, when the seconds value changes; and at the half,
-  // unless it has passed already (a second begun late keeps its frame to its end).
-  const int64_t deadline = start + (1000 - intoSecond) + 1;
-  const bool half = alsoAtHalfSecond && intoSecond < 500;
-  const int64_t halfAt = start + (500 - intoSecond);
+  WallWake wake;
+  wake.Begin(now, alsoAtHalfSecond);
+  bool early = false;  // the timer went off before the instant
   for (;;) {
-    const int64_t nowMs = MonotonicMs();
-    if (half && nowMs >= halfAt) return true;
-    const int64_t left = (half ? halfAt : deadline) - nowMs;
-    if (left <= 0) return false;
-    int timeout = static_cast<int>(left);
-    int escape = EscapeTimeout();
-    if (escape >= 0 && escape < timeout) timeout = escape;
-    PumpInput(timeout);
-    if (decoder_.Pending() || gEndSignal != 0) return false;
+    // After a timer that went off early (a clock that barely moves, or one set meanwhile) the
+    // rest is waited relatively, so that nothing spins.
+    const bool timed = !early && wallTimer_.Arm(wake.At());
+    timespec rest = Until(now, wake.At());
+    const int escape = EscapeTimeout();
+    bool limited = !timed;
+    if (escape >= 0) {
+      const timespec escapeIn = {escape / 1000, (escape % 1000) * 1000000L};
+      if (!limited || Shorter(escapeIn, rest)) rest = escapeIn;
+      limited = true;
+    }
+    const bool rang = PumpWait(limited ? &rest : nullptr, timed ? wallTimer_.Fd() : -1);
+    if (decoder_.Pending() || gEndSignal != 0) {
+      keysQuiet_ = false;
+      return false;
+    }
     if (gResized || gResumed) Flush();
+    clock_gettime(CLOCK_REALTIME, &now);
+    const bool half = wake.AtHalf();
+    if (wake.Reached(now)) return half;
+    if (rang) early = true;
   }
 }
 

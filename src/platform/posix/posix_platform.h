@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/speaker.h"
+#include "platform/posix/wall_wake.h"
 #include "platform/terminal/attention.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal_screen.h"
@@ -69,6 +70,8 @@ class PosixPlatform : public ConsolePlatform {
   /// Waits at most `timeoutMs` (-1: no limit) for input or a signal, then takes what came;
   /// true when `alsoFd` (when not -1) has become readable or hung up.
   bool PumpInput(int timeoutMs, int alsoFd = -1);
+  /// The same, for a wait given to the nanosecond (null: no limit).
+  bool PumpWait(const timespec* timeout, int alsoFd);
   /// Until `fd` can be read (-1: not at all), taking the keys that come meanwhile.
   void AwaitFileData(int fd);
   /// Waits at most `ms` for input or a signal; false when Ctrl-C was typed, or SIGINT, SIGTERM
@@ -109,6 +112,8 @@ class PosixPlatform : public ConsolePlatform {
   KeyDecoder decoder_;
   int64_t escapeSince_ = 0;
   bool inputEnded_ = false;
+  bool keysQuiet_ = false;  // the last wait ended with no key to read
+  WallTimer wallTimer_;
   std::function<void()> onInterrupt_;
   Speaker speaker_;
   Attention attention_;

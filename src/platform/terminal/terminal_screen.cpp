@@ -124,6 +124,7 @@ void TerminalScreen::EnterGrid() {
       "\x1b[2J");    // ED 2: erase the whole screen
   touched_ = true;
   renderer_.Invalidate();
+  shownTitle_.clear();  // the title pushed is the user's: ours is sent again
 }
 
 void TerminalScreen::LeaveGrid() {
@@ -133,9 +134,14 @@ void TerminalScreen::LeaveGrid() {
 
 void TerminalScreen::SetTitle(std::string_view title) {
   if (!consoleIsTerminal_ || !titles_) return;
-  out_.append("\x1b]0;");                 // OSC 0: the window's title, up to the BEL
-  AppendOscText(title, oscUtf8_, &out_);  // never a control
-  out_.append("\x07");                    // BEL: the end of the OSC
+  // Sent only when it changes: each second while the time runs, never while it is up or paused.
+  std::string shown;
+  AppendOscText(title, oscUtf8_, &shown);  // never a control
+  if (shown == shownTitle_) return;
+  shownTitle_ = shown;
+  out_.append("\x1b]0;");  // OSC 0: the window's title, up to the BEL
+  out_.append(shown);
+  out_.append("\x07");  // BEL: the end of the OSC
 }
 
 }  // namespace dutybell

@@ -72,8 +72,11 @@ class TerminalScreen : public Presenter {
     oscUtf8_ = utf8;
     titles_ = titles;
   }
-  /// The next frame repaints the whole grid.
-  void Invalidate() { renderer_.Invalidate(); }
+  /// The next frame repaints the whole grid, and the next title is sent even if unchanged.
+  void Invalidate() {
+    renderer_.Invalidate();
+    shownTitle_.clear();
+  }
 
   std::string& Output() { return out_; }
   /// Colours, the cursor or the title were changed: kResetLook is due at the end.
@@ -95,6 +98,7 @@ class TerminalScreen : public Presenter {
   uint8_t shownAttribute_ = kStartupAttribute;
   Renderer renderer_;
   std::string out_;
+  std::string shownTitle_;  // as last sent; "" for none
 };
 
 }  // namespace dutybell
