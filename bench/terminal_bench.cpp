@@ -12,7 +12,10 @@
 //            memory and the libraries mapped, none of the audio stack; beside a run before
 //            any alarm and beside tty-clock
 //
-//   terminal_bench [--binary PATH] [--seconds N] [--only pace|keys|idle|startup|alarm]
+//   ending   Esc to the final wait's frame, one run alone and two on one journal together,
+//            whose appends meet at its lock
+//
+//   terminal_bench [--binary PATH] [--seconds N] [--only pace|keys|idle|startup|alarm|ending]
 //
 // Every time is the moment this process read the frame from the terminal, so each figure
 // includes the same reading delay for Dutybell and its peer.
@@ -58,6 +61,14 @@ double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The value below which `percent` of them lie (the nearest rank); 0 for none.
+double Percentile(std::vector<double> v, int percent) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t rank = (v.size() * static_cast<std::size_t>(percent) + 99) / 100;
+  return v[rank == 0 ? 0 : rank - 1];
 }
 
 double Max(const std::vector<double>& v) {
@@ -171,10 +182,12 @@ class Dutybell {
   TempDir dir_;
 };
 
-/// tty-clock with the seconds, its date line showing the time as text.
+/// tty-clock with the seconds, its date line showing the time as text; or another clock that
+/// shows it so.
 class Peer {
  public:
   Peer() { term.Start({gPeer, "-s", "-c", "-f", "%H:%M:%S"}, {}, "/"); }
+  explicit Peer(const std::vector<std::string>& command) { term.Start(command, {}, "/"); }
   /// The time its date line shows, or "".
   std::string Shown() const {
     static const std::regex clock("[0-9]{2}:[0-9]{2}:[0-9]{2}");
@@ -206,14 +219,15 @@ void Pace() {
   if (!db.StartRun()) return std::puts("  Dutybell did not start"), void();
   std::unique_ptr<Peer> peer;
   if (!gPeer.empty()) peer = std::make_unique<Peer>();
-  std::vector<Terminal*> terms = {&db.term};
+  Peer limit({DUTYBELL_LIMIT_CLOCK});
+  std::vector<Terminal*> terms = {&db.term, &limit.term};
   if (peer) terms.push_back(&peer->term);
   db.term.WaitFor([&] { return db.Elapsed() == 1; });
   const long firstSecond = static_cast<long>(Wall());  // the second of the run's first tick
   int lastShown = 1;
-  std::string peerLast;
+  std::map<Terminal*, std::string> peerLast;
   std::set<std::string> peerSeconds;
-  std::vector<double> late, peerLate;
+  std::vector<double> late, peerLate, limitLate;
   PumpAll(terms, gSeconds * 1000, [&](Terminal* t, double at) {
     if (t == &db.term) {
       const int shown = db.Elapsed();
@@ -221,17 +235,19 @@ void Pace() {
       lastShown = shown;
       // The count `shown` belongs to the wall-clock second firstSecond + shown - 1.
       late.push_back((at - static_cast<double>(firstSecond + shown - 1)) * 1000);
-    } else {
-      const std::string shown = peer->Shown();
-      if (shown.empty() || shown == peerLast) return;
-      peerLast = shown;
-      peerSeconds.insert(shown);
-      for (long k = 0; k < 5; ++k) {
-        const long second = static_cast<long>(at) - k;
-        if (LocalHms(second) == shown) {
-          peerLate.push_back((at - static_cast<double>(second)) * 1000);
-          break;
-        }
+      return;
+    }
+    const Peer& clock = t == &limit.term ? limit : *peer;
+    const std::string shown = clock.Shown();
+    if (shown.empty() || shown == peerLast[t]) return;
+    peerLast[t] = shown;
+    if (t != &limit.term) peerSeconds.insert(shown);
+    for (long k = 0; k < 5; ++k) {
+      const long second = static_cast<long>(at) - k;
+      if (LocalHms(second) == shown) {
+        (t == &limit.term ? limitLate : peerLate)
+            .push_back((at - static_cast<double>(second)) * 1000);
+        break;
       }
     }
   });
@@ -241,8 +257,14 @@ void Pace() {
   const long counted = 1 + static_cast<long>(Wall()) - firstSecond;
   std::printf(
       "  Dutybell:  %ld seconds on the clock, %d counted, %ld lost; tick frame late by "
-      "median %.1f ms, max %.1f ms (%zu frames)\n",
-      counted, lastShown, counted - lastShown, Median(late), Max(late), late.size());
+      "median %.2f ms, p99 %.2f ms, max %.2f ms (%zu frames)\n",
+      counted, lastShown, counted - lastShown, Median(late), Percentile(late, 99), Max(late),
+      late.size());
+  std::printf(
+      "  the limit: an absolute wall-clock sleep and a write, frame late by median %.2f ms, "
+      "p99 %.2f ms (%zu frames); Dutybell %.2f x its median\n",
+      Median(limitLate), Percentile(limitLate, 99), limitLate.size(),
+      Median(limitLate) > 0 ? Median(late) / Median(limitLate) : 0.0);
   if (peer) {
     std::printf(
         "  tty-clock: %zu seconds shown of about %.0f; frame late by median %.1f ms, "
@@ -602,6 +624,39 @@ void Alarm() {
   if (peer) report("tty-clock -s:", peer->term, nullptr);
 }
 
+// Esc typed to each run at the same moment, to the frame that says "Hit a key to continue.":
+// what the run counted reaches the journal first.
+void Ending() {
+  const int kRounds = 10;
+  TempDir shared;
+  const std::string journal = "DUTYBELL_JOURNAL=" + shared.Path("journal.tsv");
+  std::vector<double> alone, together;
+  for (int round = 0; round < kRounds; ++round) {
+    for (int count : {1, 2}) {
+      std::vector<std::unique_ptr<Dutybell>> runs;
+      for (int i = 0; i < count; ++i) {
+        runs.push_back(std::make_unique<Dutybell>(
+            kLongTask, std::vector<std::string>{"DUTYBELL_SOUND=off", journal}));
+        if (!runs.back()->StartRun()) return std::puts("ending: did not start"), void();
+      }
+      std::vector<Terminal*> terms;
+      for (auto& run : runs) terms.push_back(&run->term);
+      PumpAll(terms, 300);
+      const double sent = Wall();
+      for (auto& run : runs) run->term.Type("\x1b");
+      for (auto& run : runs) {
+        run->term.WaitFor([&] { return Trim(run->GridRow(24)) == "Hit a key to continue."; }, 3000);
+        (count == 1 ? alone : together).push_back((Wall() - sent) * 1000);
+      }
+    }
+  }
+  std::printf("ending: Esc to the final wait's frame, %d rounds\n", kRounds);
+  std::printf("  one run alone:              median %.2f ms, max %.2f ms\n", Median(alone),
+              Max(alone));
+  std::printf("  two on one journal at once: median %.2f ms, max %.2f ms\n", Median(together),
+              Max(together));
+}
+
 }  // namespace
 }  // namespace dutybell
 
@@ -618,7 +673,8 @@ int main(int argc, char** argv) {
       only = argv[++i];
     else {
       std::fprintf(
-          stderr, "usage: %s [--binary PATH] [--seconds N] [--only pace|keys|idle|startup|alarm]\n",
+          stderr,
+          "usage: %s [--binary PATH] [--seconds N] [--only pace|keys|idle|startup|alarm|ending]\n",
           argv[0]);
       return 2;
     }
@@ -631,5 +687,6 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "idle") Idle();
   if (only.empty() || only == "startup") Startup();
   if (only.empty() || only == "alarm") Alarm();
+  if (only.empty() || only == "ending") Ending();
   return 0;
 }
