@@ -119,6 +119,26 @@ inline std::size_t PrintableAsciiRun(const char* p, std::size_t size) {
   return i;
 }
 
+/// The length of the run at `p` of printable ASCII and line feeds: a stream's text as it stands.
+inline std::size_t PrintableAsciiLinesRun(const char* p, std::size_t size) {
+  using namespace byte_scan;
+  std::size_t i = 0;
+#if DUTYBELL_SCAN_BLOCKS
+  const __m128i space = _mm_set1_epi8(32), del = _mm_set1_epi8(127), lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= size; i += 16) {
+    const __m128i block = LoadBlock(p + i);
+    const __m128i other = _mm_or_si128(_mm_cmplt_epi8(block, space), _mm_cmpeq_epi8(block, del));
+    const unsigned marks = BlockMarks(_mm_andnot_si128(_mm_cmpeq_epi8(block, lf), other));
+    if (marks != 0) return i + static_cast<std::size_t>(std::countr_zero(marks));
+  }
+#endif
+  for (; i < size; ++i) {
+    const auto byte = static_cast<uint8_t>(p[i]);
+    if ((byte < 32 && byte != '\n') || byte >= 127) break;
+  }
+  return i;
+}
+
 /// The length of the run at `p` of ASCII that holds no `stop` byte.
 inline std::size_t AsciiRunWithout(const char* p, std::size_t size, uint8_t stop) {
   using namespace byte_scan;

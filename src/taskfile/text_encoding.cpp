@@ -11,6 +11,9 @@
 namespace dutybell {
 namespace {
 
+// A stop byte no ASCII byte is, for a run of ASCII alone.
+constexpr uint8_t kNoAsciiByte = 0x80;
+
 /// The length of the UTF-8 sequence a lead byte starts, and its payload bits; 0 for a byte
 /// that starts none.
 int SequenceLength(uint8_t lead, uint32_t* bits, uint32_t* least) {
@@ -141,15 +144,18 @@ bool DecodedText::Refill() {
       return forms;
     }();
     char* out = decoded_.get();
-    for (; i < total; ++i) {
-      const uint8_t byte = static_cast<uint8_t>(raw[i]);
-      if (byte < 0x80) {
-        *out++ = static_cast<char>(byte);
-      } else {
-        const Utf8Form& form = kHighForms[byte - 128];
-        std::memcpy(out, form.bytes, 4);  // the room is there; only `size` bytes count
-        out += form.size;
-      }
+    while (i < total) {
+      // ASCII is the same in both: runs of it are copied whole.
+      const std::size_t run =
+          AsciiRunWithout(raw + i, static_cast<std::size_t>(total - i), kNoAsciiByte);
+      std::memcpy(out, raw + i, run);
+      out += run;
+      i += static_cast<long>(run);
+      if (i == total) break;
+      const Utf8Form& form = kHighForms[static_cast<uint8_t>(raw[i]) - 128];
+      std::memcpy(out, form.bytes, 4);  // the room is there; only `size` bytes count
+      out += form.size;
+      ++i;
     }
     size_ = static_cast<std::size_t>(out - decoded_.get());
     return true;
@@ -167,12 +173,13 @@ bool DecodedText::Refill() {
   }
   char* out = decoded_.get();
   while (i < total) {
+    const std::size_t run =
+        AsciiRunWithout(raw + i, static_cast<std::size_t>(total - i), kNoAsciiByte);
+    std::memcpy(out, raw + i, run);
+    out += run;
+    i += static_cast<long>(run);
+    if (i == total) break;
     const uint8_t lead = static_cast<uint8_t>(raw[i]);
-    if (lead < 0x80) {
-      *out++ = static_cast<char>(lead);
-      ++i;
-      continue;
-    }
     uint32_t codePoint = 0, least = 0;
     const int length = SequenceLength(lead, &codePoint, &least);
     if (length > 0 && i + length > total && !ended_) {

@@ -10,6 +10,38 @@
 
 namespace dutybell {
 
+namespace {
+
+// A character as the stream's copy found it: its code point and where it ends.
+struct Decoded {
+  char32_t character = 0;
+  std::size_t end = 0;
+};
+
+// The length of the run from `at` that a UTF-8 terminal shows as it stands: printable ASCII,
+// line feeds and whole characters that are their own glyphs. The character that ends it, when one
+// does and is beyond ASCII, is left decoded in `stopper`, so that nothing is decoded twice.
+std::size_t ShownAsItStands(std::string_view text, std::size_t at, Decoded* stopper) {
+  std::size_t i = at;
+  stopper->end = 0;
+  for (;;) {
+    i += PrintableAsciiLinesRun(text.data() + i, text.size() - i);
+    if (i == text.size() || static_cast<uint8_t>(text[i]) < 0x80) return i - at;
+    std::size_t end = i;
+    const char32_t character = DecodeUtf8(text, &end);
+    const bool asItStands = character >= 0xA0 && character != 0xFFFD &&
+                            GlyphOf(character) == character &&
+                            KindOf(character) != CharKind::kInvisible;
+    if (!asItStands) {
+      *stopper = {character, end};
+      return i - at;
+    }
+    i = end;
+  }
+}
+
+}  // namespace
+
 bool TerminalScreen::NoColorWanted() {
   const char* value = std::getenv("NO_COLOR");
   return value != nullptr && *value != '\0';
@@ -31,16 +63,20 @@ void TerminalScreen::ShowAttribute(uint8_t attribute) {
 
 void TerminalScreen::StreamText(std::string_view text, uint8_t attribute) {
   const std::size_t size = text.size();
+  Decoded stopper;
   for (std::size_t i = 0; i < size;) {
     const bool colours = streamIsTerminal_ && attribute != shownAttribute_;
+    stopper.end = 0;
     if (!colours) {
-      // ASCII is its own glyphs and the line ends are as they stand: runs of them are copied
-      // as they are found, which keeps a long listing fast.
+      // ASCII is its own glyphs, and so to a UTF-8 terminal is nearly every other character;
+      // the line ends are as they stand: runs of them are copied as they are found, which keeps
+      // a long listing of any script fast.
       for (;;) {
-        const std::size_t run = PrintableAsciiRun(text.data() + i, size - i);
+        const std::size_t run = utf8_ ? ShownAsItStands(text, i, &stopper)
+                                      : PrintableAsciiRun(text.data() + i, size - i);
         out_.append(text.data() + i, run);
         i += run;
-        if (i == size) break;
+        if (i == size || stopper.end != 0) break;
         const char c = text[i];
         if (c == '\r' && lineEndIsLf_ && i + 1 < size && text[i + 1] == '\n') {
           ++i;  // the CR of a line end is left to the terminal or dropped from a file
@@ -63,7 +99,15 @@ void TerminalScreen::StreamText(std::string_view text, uint8_t attribute) {
       continue;
     }
     const std::size_t start = i;
-    const char32_t character = byte < 0x80 ? (++i, byte) : DecodeUtf8(text, &i);
+    char32_t character = byte;
+    if (stopper.end != 0) {
+      character = stopper.character;
+      i = stopper.end;
+    } else if (byte < 0x80) {
+      ++i;
+    } else {
+      character = DecodeUtf8(text, &i);
+    }
     const CharKind kind = character < 0x80 ? CharKind::kNarrow : KindOf(character);
     // A mark rides on the character before it, which a terminal without UTF-8 shows bare.
     if (kind == CharKind::kInvisible || (kind == CharKind::kMark && !utf8_)) continue;
