@@ -8,7 +8,8 @@ run:
 	@sh scripts/setup run
 	cmake -S . -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUTYBELL_TESTS=OFF >/dev/null
 	cmake --build $(BUILD)/release
-	./$(BUILD)/release/dutybell examples/tasks.ini
+	@# The example's day goes to a journal of the build's own, never into the user's.
+	env -u DUTYBELL_JOURNAL XDG_STATE_HOME=$(CURDIR)/$(BUILD)/state ./$(BUILD)/release/dutybell examples/tasks.ini
 
 # Quiet when all is well: a line for each stage and ctest's closing count; the whole log of the
 # stage that failed.

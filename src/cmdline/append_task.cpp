@@ -35,6 +35,25 @@ ShortString<126> ReadReplyLine() {
   return line;
 }
 
+/// A piped answer cannot be typed again: the character the file cannot take ends the dialogue,
+/// with nothing written.
+[[noreturn]] void RefusePipedAnswer(char32_t c) {
+  std::string shown;
+  AppendUtf8(c, &shown);
+  Host().Write("\r\n");
+  const std::string why = c == static_cast<char32_t>(FieldDelimiter)
+                              ? std::string(
+                                    " separates a task's fields, so it cannot be part of "
+                                    "an answer")
+                              : " " + DosFileLacks(QuotedTaskFileName());
+  FatalError({{"The answer holds "},
+              {CodePointName(c) + " \"" + shown + "\""},
+              {why},
+              {"; nothing was added to \""},
+              Given(TaskFileName),
+              {"\"."}});
+}
+
 /// A name or a comment: the field delimiter would end the field where the user did not, and a
 /// DOS file cannot hold a character that code page 437 lacks, so both are refused as they are
 /// typed. `prompt` is written again after the hint.
@@ -45,6 +64,7 @@ ShortString<126> ReadTextReply(std::string_view prompt, TextEncoding encoding) {
            (encoding == TextEncoding::kDos && UnicodeToCp437(c) < 0);
   };
   auto hint = [prompt](char32_t c) {
+    if (!Host().KeysAreTyped()) RefusePipedAnswer(c);
     if (c == static_cast<char32_t>(FieldDelimiter)) {
       WriteText("\r\n(The ");
       WriteText(std::string_view(&FieldDelimiter, 1));

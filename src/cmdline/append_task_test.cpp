@@ -141,6 +141,37 @@ TEST_F(AppendTaskTest, TheFieldDelimiterIsRefusedWithAHint) {
   EXPECT_NE(platform.output.find("none:\r\nA" + hint + "AB\r\n"), std::string::npos);
 }
 
+// Piped answers cannot be typed again: a character the file cannot take ends the dialogue,
+// nothing written, the character named.
+struct PipedRefusal {
+  std::string label;
+  std::string before, typed, named;
+};
+
+class PipedRefusalTest : public DialogueTest, public ::testing::WithParamInterface<PipedRefusal> {};
+
+TEST_P(PipedRefusalTest, WritesNothingAndNamesTheCharacter) {
+  const PipedRefusal& c = GetParam();
+  platform.keysTyped = false;
+  EXPECT_EQ(Append(c.before, c.typed), 3);
+  EXPECT_EQ(File(), c.before);
+  const std::string& errors = platform.streamed[static_cast<int>(Stream::kErrors)];
+  EXPECT_EQ(errors.rfind("The answer holds " + c.named, 0), 0u) << errors;
+  EXPECT_NE(errors.find("; nothing was added to \"" + path + "\".\r\n"), std::string::npos)
+      << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PipedAnswers, PipedRefusalTest,
+    ::testing::Values(PipedRefusal{"ACupInADosFile", "Old|1|1|1|n|n|n\r\n\x82\r\n",
+                                   "Tea \xe2\x98\x95\r8\r5\rnnnn\r",
+                                   "U+2615 \"\xe2\x98\x95\" cannot be written to"},
+                      PipedRefusal{"TheDelimiterInTheName", "", "Re|ad\r8\r5\rnnnn\r",
+                                   "U+007C \"|\" separates a task's fields"},
+                      PipedRefusal{"TheDelimiterInTheComment", "", "Read\r8\r5\rnnnnA|B\r",
+                                   "U+007C \"|\" separates a task's fields"}),
+    LabelledCase());
+
 struct Mend {
   std::string label;
   std::string before, after;

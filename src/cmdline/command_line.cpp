@@ -1,11 +1,14 @@
 #include "cmdline/command_line.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "cmdline/append_task.h"
 #include "cmdline/week_view.h"
 #include "console/console.h"
 #include "platform/platform.h"
+#include "taskfile/task_file.h"
 #include "taskfile/task_file_place.h"
 #include "tasks/exit_codes.h"
 #include "tasks/task_table.h"
@@ -36,29 +39,76 @@ constexpr Switch kSwitches[] = {
     {'c', SetCheckOnly},
 };
 
+/// The long switches a Unix user tries, each the DOS switch of its letter.
+struct LongSwitch {
+  std::string_view name;
+  char letter;
+};
+constexpr LongSwitch kLongSwitches[] = {
+    {"--check", 'c'},
+    {"--list", 'c'},
+    {"--verbose", 'v'},
+    {"--append", 'a'},
+};
+
+/// The letter of a long switch, or 0.
+char LongSwitchLetter(std::string_view param) {
+  for (const LongSwitch& s : kLongSwitches) {
+    if (param == s.name) return s.letter;
+  }
+  return 0;
+}
+
 }  // namespace
 
 namespace {
 
-/// The parameter that starts at or after `*at`, moving `*at` past it; empty when none is left.
-std::string_view NextParam(std::string_view line, std::size_t* at) {
+/// The switch list's word that starts at or after `*at`, moving `*at` past it; empty when none
+/// is left.
+std::string_view NextWord(std::string_view list, std::size_t* at) {
   std::size_t i = *at;
-  while (i < line.size() && IsSeparator(line[i])) ++i;
+  while (i < list.size() && IsSeparator(list[i])) ++i;
   std::size_t start = i;
-  while (i < line.size() && !IsSeparator(line[i])) ++i;
+  while (i < list.size() && !IsSeparator(list[i])) ++i;
   *at = i;
-  return line.substr(start, i - start);
+  return list.substr(start, i - start);
+}
+
+/// An argument holding blanks in which every word is a switch ("/c /v", as a shortcut or an
+/// old script gives them): it stands for those switches. Any other argument holding a blank is
+/// one name: folders such as "My Documents" hold blanks.
+bool IsSwitchList(std::string_view argument) {
+  std::size_t at = 0;
+  for (std::string_view word = NextWord(argument, &at); !word.empty();
+       word = NextWord(argument, &at)) {
+    if (!IsSwitchParam(word)) return false;
+  }
+  return true;
 }
 
 /// Calls `visit` with each parameter and its number, in order, until it gives true: one walk
-/// along the command line, however many parameters it holds.
+/// along the arguments, however many they are.
 template <typename Visit>
 void ForEachParam(Visit visit) {
-  std::string_view line = Host().CommandLine();
-  std::size_t at = 0;
-  for (int n = 1;; ++n) {
-    std::string_view param = NextParam(line, &at);
-    if (param.empty() || visit(param, n)) return;
+  std::string_view arguments = Host().CommandLine();
+  int n = 0;
+  while (!arguments.empty()) {
+    const std::size_t end = std::min(arguments.find('\0'), arguments.size());
+    const std::string_view argument = arguments.substr(0, end);
+    arguments.remove_prefix(end == arguments.size() ? end : end + 1);
+    if (std::find_if(argument.begin(), argument.end(), IsSeparator) == argument.end()) {
+      if (!argument.empty() && visit(argument, ++n)) return;
+      continue;
+    }
+    if (!IsSwitchList(argument)) {
+      if (visit(argument, ++n)) return;
+      continue;
+    }
+    std::size_t at = 0;
+    for (std::string_view word = NextWord(argument, &at); !word.empty();
+         word = NextWord(argument, &at)) {
+      if (visit(word, ++n)) return;
+    }
   }
 }
 
@@ -84,6 +134,8 @@ std::string_view Param(int n) {
 
 bool IsSwitchParam(std::string_view param) {
   if (param.empty() || !IsSwitchChar(param[0])) return false;
+  // What holds a blank is a name; a list of switches was split into its words.
+  if (std::find_if(param.begin(), param.end(), IsSeparator) != param.end()) return false;
   bool absolutePath = param[0] == '/' && param.find('/', 1) != std::string_view::npos;
   return !absolutePath;
 }
@@ -94,7 +146,11 @@ int16_t FindSwitch(char letter) {
   const char folded = LowerChar(letter);
   int16_t found = 0;
   ForEachParam([&](std::string_view param, int n) {
-    if (param.size() >= 2 && IsSwitchParam(param) && LowerChar(param[1]) == folded) {
+    if (!IsSwitchParam(param)) return false;
+    const char given = param.rfind("--", 0) == 0 ? LongSwitchLetter(param)
+                       : param.size() >= 2       ? LowerChar(param[1])
+                                                 : 0;
+    if (given != 0 && given == folded) {
       found = static_cast<int16_t>(n);
     }
     return found != 0;
@@ -104,8 +160,8 @@ int16_t FindSwitch(char letter) {
 
 bool SwitchGiven(char letter) { return FindSwitch(letter) != 0; }
 
-String255 PlainParam(int16_t n) {
-  String255 found;
+std::string PlainParam(int16_t n) {
+  std::string found;
   if (n <= 0) return found;
   int plain = 0;
   ForEachParam([&](std::string_view param, int) {
@@ -117,9 +173,10 @@ String255 PlainParam(int16_t n) {
 }
 
 void ChooseTaskFileName() {
-  String255 name = PlainParam(1);
-  if (!name.Empty()) {
-    TaskFileName = name;
+  std::string name = PlainParam(1);
+  if (!name.empty()) {
+    TaskFileName = std::move(name);
+    TaskFileNamed = true;
   } else {
     UseConfigFolderUnlessHere();
   }
@@ -127,8 +184,8 @@ void ChooseTaskFileName() {
 
 namespace {
 
-void WriteUsage() {
-  Host().SetStream(Stream::kOutput);
+void WriteUsage(Stream stream = Stream::kOutput) {
+  Host().SetStream(stream);
   WriteLine("Dutybell Usage:   DUTYBELL <switches> <task file> <switches>");
   WriteLine("<task file> defaults to tasks.ini if omitted.  Switches are:");
   WriteLine("/?  Prints this help");
@@ -165,7 +222,7 @@ void WriteHelp() {
   };
   for (const char* line : kRest) WriteLine(line);
   // The one mention of the example's place in the help.
-  WriteLine(std::string("An example task file: ") + DUTYBELL_EXAMPLE_TASKS);
+  WriteLine("An example task file: " + ExampleTasksPath());
 }
 
 /// --help and -h: the help; --version: the program's version; either ends the program with
@@ -200,10 +257,28 @@ bool KnownSwitch(std::string_view param) {
   for (std::string_view known : kUnixSwitches) {
     if (param == known) return true;
   }
+  if (param.rfind("--", 0) == 0) return LongSwitchLetter(param) != 0;
   for (const Switch& s : kSwitches) {
     if (param.size() >= 2 && LowerChar(param[1]) == s.letter) return true;
   }
   return false;
+}
+
+/// A long switch that means nothing is a mistake the user wants to hear of before anything
+/// runs: its name and the usage on the error stream, then the program ends as /? ends it.
+void RefuseUnknownLongSwitch() {
+  std::string_view unknown;
+  ForEachParam([&](std::string_view param, int) {
+    if (param.rfind("--", 0) == 0 && param.size() > 2 && !KnownSwitch(param)) unknown = param;
+    return !unknown.empty();
+  });
+  if (unknown.empty()) return;
+  Host().SetStream(Stream::kErrors);
+  WriteText("dutybell: unknown switch ");
+  WriteGiven(unknown);
+  WriteLine("");
+  WriteUsage(Stream::kErrors);
+  EndProgram(kExitUsage);
 }
 
 /// On the error stream, a word for each switch that means nothing, which is ignored as ever.
@@ -211,9 +286,10 @@ void WarnAboutUnknownSwitches() {
   ForEachParam([](std::string_view param, int) {
     if (!IsSwitchParam(param) || KnownSwitch(param)) return false;
     std::string warning = "dutybell: unknown switch " + std::string(param) + " ignored";
-    // A name such as /tmp is a switch by its first character: a file is named so with ./tmp.
+    // A name such as /tmp is a switch by its first character; /./tmp names the same file
+    // (not ./tmp, which is another one), with the second "/" of an absolute path.
     if (param[0] == '/' && param.size() > 2) {
-      warning += "; as a file name, write it ." + std::string(param);
+      warning += "; as a file name, write it /." + std::string(param);
     }
     Host().SetStream(Stream::kErrors);
     WriteLine(warning);
@@ -225,6 +301,9 @@ void WarnAboutUnknownSwitches() {
 }  // namespace
 
 void ProcessSwitches() {
+  // The usage text wins over every other switch, the long ones too.
+  if (SwitchGiven('?')) ShowUsage();
+  RefuseUnknownLongSwitch();
   WarnAboutUnknownSwitches();
   ProcessUnixSwitches();
   for (const Switch& s : kSwitches) {

@@ -44,6 +44,7 @@ bool ParseLetters(std::string_view text, uint8_t* days) {
     if (c != Lower(DayLetters[d])) return false;
     set = static_cast<uint8_t>(set | DayBits[d]);
   }
+  if (set == 0) return false;  // "-------" names no day: asked again, as any such answer
   *days = set;
   return true;
 }

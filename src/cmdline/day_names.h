@@ -10,7 +10,7 @@ namespace dutybell {
 /// or `every day`, lists such as `Mon Wed Fri` or `mo,we,fr`, ranges such as `Tue-Thu` (a range
 /// may run over the week's end: `Fri-Mon`), and the seven places of the days' letters
 /// (`-MTWTF-`). English names, whole or in their first two or three letters, in any case.
-/// False when the answer is none of these.
+/// False when the answer is none of these, or names no day.
 bool ParseDayNames(std::string_view answer, uint8_t* days);
 
 }  // namespace dutybell

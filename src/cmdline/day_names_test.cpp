@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         DayNamesCase{"", -1}, DayNamesCase{"   ", -1}, DayNamesCase{"m", -1}, DayNamesCase{"t", -1},
         DayNamesCase{"mondays", -1}, DayNamesCase{"Mon-", -1}, DayNamesCase{"Mon-Fri-Sat", -1},
         DayNamesCase{"-MTWTFX", -1}, DayNamesCase{"MTWTFSS", -1}, DayNamesCase{"62", -1},
-        DayNamesCase{"someday", -1}),
+        DayNamesCase{"someday", -1}, DayNamesCase{"-------", -1}),
     [](const testing::TestParamInfo<DayNamesCase>& info) {
       std::string name;
       for (const char* p = info.param.answer; *p; ++p) {

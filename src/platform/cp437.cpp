@@ -123,6 +123,21 @@ void AppendGlyph(char32_t character, bool utf8, std::string* out) {
   out->push_back(code >= 0 ? Cp437LookAlike(static_cast<uint8_t>(code)) : LookAlike(character));
 }
 
+std::string ControlsAsGlyphs(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<uint8_t>(c);
+    if ((byte >= 32 && byte != 127) || byte == 0) {  // code 0 shows as a blank everywhere
+      shown.push_back(c);
+      continue;
+    }
+    char bytes[4];
+    shown.append(bytes, static_cast<std::size_t>(EncodeUtf8(GlyphOf(byte), bytes)));
+  }
+  return shown;
+}
+
 void AppendGlyphs(std::string_view text, bool utf8, std::string* out) {
   for (std::size_t at = 0; at < text.size();) {
     const char32_t character = DecodeUtf8(text, &at);

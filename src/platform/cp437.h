@@ -20,6 +20,11 @@ int UnicodeToCp437(char32_t character);
 /// controls and the line and paragraph separators as '?', everything else as itself.
 char32_t GlyphOf(char32_t character);
 
+/// UTF-8 text with each control byte (1 to 31, and 127) as the character of its glyph, so that
+/// a name shows its backspace instead of acting on the screen; code 0, a blank wherever it is
+/// shown, stays.
+std::string ControlsAsGlyphs(std::string_view text);
+
 /// Appends what shows a character: its glyph in UTF-8 or, for a terminal that shows no UTF-8,
 /// the ASCII character that looks most like it (rules as '-' and '|', corners and crossings as
 /// '+', blocks as '#', letters without their accents, dashes and quotes as '-', '\'' and '"'),

@@ -94,6 +94,10 @@ class Platform {
   /// Text that needs no translation, written as it stands: printable ASCII in lines that end
   /// with LineEnd(). A long listing made so goes out without being looked at again.
   virtual void WritePlain(std::string_view text) { Write(text); }
+  /// Lines of a file as it was read, in UTF-8, each ended by LineEnd(): on a terminal as Write
+  /// shows them (every control but tab as its glyph), on any other stream their bytes as they
+  /// stand, so that a listing kept in a file is the file's own lines.
+  virtual void WriteAsRead(std::string_view text) { Write(text); }
   /// What ends a line of the text written now: CR LF, or LF alone where the stream takes that.
   virtual std::string_view LineEnd() const { return "\r\n"; }
   virtual void ClearToEndOfRow() = 0;
@@ -118,6 +122,8 @@ class Platform {
   virtual std::string TakeTerminal(TerminalUse use) = 0;
 
   // Keyboard.
+  /// The keys are typed by a person (a terminal or a console), not read from a pipe or a file.
+  virtual bool KeysAreTyped() const { return true; }
   virtual bool KeyWaiting() = 0;
   /// Waits for a key: its character (a Unicode code point; 0 for keys without one), or
   /// kEndOfInput.
@@ -181,7 +187,7 @@ class Platform {
   virtual bool EndRequested() = 0;
 
   // Process.
-  /// The parameters after the program's name, as one text.
+  /// The arguments after the program's name, as one text: each apart from the next by a NUL.
   virtual std::string_view CommandLine() const = 0;
   /// The absolute path of the running program's file, or "" when the system cannot tell.
   virtual std::string ExecutablePath() = 0;

@@ -171,6 +171,15 @@ void ConsolePlatform::WritePlain(std::string_view text) {
   if (presenter_->Backlog() >= kFlushAt) Flush();
 }
 
+void ConsolePlatform::WriteAsRead(std::string_view text) {
+  if (OnGrid()) {
+    grid_.Write(text);
+    return;
+  }
+  presenter_->StreamTextAsRead(text, streamAttribute_);
+  if (presenter_->Backlog() >= kFlushAt) Flush();
+}
+
 void Presenter::StreamGivenText(std::string_view bytes, uint8_t attribute) {
   std::string text;
   for (std::size_t i = 0; i < bytes.size();) {
@@ -260,7 +269,7 @@ void ConsolePlatform::ShowGrid() {
 std::string JoinArguments(int argc, const char* const* argv) {
   std::string line;
   for (int i = 1; i < argc; ++i) {
-    if (i > 1) line.push_back(' ');
+    if (i > 1) line.push_back('\0');
     line.append(argv[i]);
   }
   return line;

@@ -87,6 +87,10 @@ class Presenter {
   virtual void StreamPlainText(std::string_view text, uint8_t attribute) {
     StreamText(text, attribute);
   }
+  /// Lines of a file as read (Platform::WriteAsRead): by default, as any text.
+  virtual void StreamTextAsRead(std::string_view text, uint8_t attribute) {
+    StreamText(text, attribute);
+  }
   /// The stream's line end, which StreamText makes of CR LF.
   virtual std::string_view StreamLineEnd() const { return "\r\n"; }
   /// Blanks the rest of the stream's line, where the stream is a console.
@@ -115,6 +119,7 @@ class ConsolePlatform : public Platform {
   void Write(std::string_view bytes) final;
   void WriteGiven(std::string_view bytes) final;
   void WritePlain(std::string_view text) final;
+  void WriteAsRead(std::string_view text) final;
   std::string_view LineEnd() const final {
     return OnGrid() ? std::string_view("\r\n") : presenter_->StreamLineEnd();
   }
@@ -147,7 +152,8 @@ class ConsolePlatform : public Platform {
   static constexpr std::size_t kFlushAt = 64 * 1024;
 };
 
-/// The program's arguments after its name as one text, joined by single spaces.
+/// The program's arguments after its name as one text, each apart from the next by a NUL, which
+/// no argument can hold.
 std::string JoinArguments(int argc, const char* const* argv);
 
 }  // namespace dutybell

@@ -251,9 +251,9 @@ TEST(ConsolePlatformTest, ALongListingGoesOutAsItIsMade) {
   EXPECT_EQ(std::count(console.presenter.calls.begin(), console.presenter.calls.end(), "flush"), 1);
 }
 
-TEST(JoinArgumentsTest, TheParametersAfterTheNameBySingleSpaces) {
-  const char* argv[] = {"dutybell", "/c", "t\303\242che.ini"};  // UTF-8 stays as it is
-  EXPECT_EQ(JoinArguments(3, argv), "/c t\303\242che.ini");
+TEST(JoinArgumentsTest, TheArgumentsAfterTheNameApartByNuls) {
+  const char* argv[] = {"dutybell", "/c", "my t\303\242ches.ini"};  // UTF-8 stays as it is
+  EXPECT_EQ(JoinArguments(3, argv), std::string_view("/c\0my t\303\242ches.ini", 17));
   EXPECT_EQ(JoinArguments(1, argv), "");
 }
 

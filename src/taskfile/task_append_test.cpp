@@ -30,7 +30,7 @@ TaskRecord Task(std::string_view name, uint8_t days, uint16_t minutes) {
 int AppendOn(ScriptedPlatform& platform, const std::string& path, const TaskRecord& task) {
   ResetProgramState();
   SetHost(&platform);
-  TaskFileName.Assign(path);
+  TaskFileName = path;
   try {
     TextEncoding encoding;
     AppendTask(OpenTaskFileForAppend(&encoding), task);
@@ -165,7 +165,7 @@ TEST(TaskAppendTest, AFileReplacedBeforeTheWriteIsNotTouched) {
   ScriptedPlatform platform;
   ResetProgramState();
   SetHost(&platform);
-  TaskFileName.Assign(path);
+  TaskFileName = path;
   TextEncoding encoding;
   std::unique_ptr<AppendFile> file = OpenTaskFileForAppend(&encoding);
   ASSERT_EQ(rename(path.c_str(), (path + "~").c_str()), 0);

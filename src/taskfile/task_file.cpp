@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "platform/cp437.h"
 #include "platform/platform.h"
 #include "platform/unicode.h"
 #include "taskfile/line_reader.h"
@@ -47,6 +48,13 @@ uint8_t ParseDaySet(std::string_view line) {
 void LoadLineIntoSlot(std::string_view line, uint8_t days, TaskRecord* slot) {
   slot->Days = days;
   slot->Name = GetField(line, FieldDelimiter, kNameField);
+  // A control in a name (a backspace) would act wherever the name is written (the report, the
+  // journal's week, a warning): it is its glyph from here on, as the grid shows it.
+  const std::string_view name = slot->Name;
+  if (std::any_of(name.begin(), name.end(),
+                  [](char c) { return (c != 0 && static_cast<uint8_t>(c) < 32) || c == 127; })) {
+    slot->Name.Assign(ControlsAsGlyphs(name));
+  }
   slot->MinMinutes =
       static_cast<uint16_t>(StrToInt(GetField(line, FieldDelimiter, kMinMinutesField)));
   slot->MaxMinutes =
@@ -107,7 +115,7 @@ String255 WrapText(std::string_view original, uint8_t width) {
 std::string QuotedTaskFileName() {
   // Built piece by piece: GCC 12 warns (wrongly) about the sum of a literal and a string.
   std::string quoted(1, '"');
-  quoted.append(TaskFileName.View());
+  quoted.append(TaskFileName);
   quoted.push_back('"');
   return quoted;
 }
@@ -142,6 +150,12 @@ std::string InstalledFile(std::string_view executable, std::string_view bindir,
   path.push_back(separator);
   for (char c : file) path.push_back(isSeparator(c) ? separator : c);
   return path;
+}
+
+std::string ExampleTasksPath() {
+  const std::string path =
+      InstalledFile(Host().ExecutablePath(), DUTYBELL_BINDIR, DUTYBELL_EXAMPLE_TASKS);
+  return path.empty() ? std::string(DUTYBELL_EXAMPLE_TASKS) : path;
 }
 
 namespace {
@@ -222,24 +236,32 @@ class Listing {
 
   /// `text` as a line; `plain` when it is printable ASCII alone.
   void Add(bool plain, std::string_view text) { EndLine(Put(text, Room(text.size())), plain); }
-  /// The days' letters, a space and the task's name, as a line.
+  /// The days' letters, a space and the task's name, as a line; a control in the name as its
+  /// glyph, on a stream too.
   void AddEcho(bool plain, std::string_view letters, std::string_view name) {
-    char* to = Put(letters, Room(letters.size() + 1 + name.size()));
-    *to++ = ' ';
-    EndLine(Put(name, to), plain);
+    if (plain) {
+      AddEchoOf(letters, name, true);
+    } else {
+      AddEchoOf(letters, ControlsAsGlyphs(name), false);
+    }
   }
   void Flush() {
     const std::string_view text(text_, size_);
     if (plain_) {
       Host().WritePlain(text);
     } else {
-      WriteText(text);
+      Host().WriteAsRead(text);
     }
     size_ = 0;
     plain_ = true;
   }
 
  private:
+  void AddEchoOf(std::string_view letters, std::string_view name, bool plain) {
+    char* to = Put(letters, Room(letters.size() + 1 + name.size()));
+    *to++ = ' ';
+    EndLine(Put(name, to), plain);
+  }
   /// Where a line of `size` bytes and its end go.
   char* Room(std::size_t size) {
     if (size_ + size + sizeof lineEnd_ > sizeof text_) Flush();
@@ -284,7 +306,7 @@ void WriteVerboseEcho(std::string_view name, uint8_t days, bool plain, Listing* 
   }
   WriteText(DaysToLetters(days));
   WriteText(" ");
-  WriteLine(name);
+  WriteLine(plain ? std::string(name) : ControlsAsGlyphs(name));
 }
 
 /// The lines read (the progress text's number wraps after 255; a warning's does not) and the
@@ -301,7 +323,7 @@ struct LoadCounts {
 void Warn(Listing* listing, uint32_t line, std::string_view what) {
   if (listing != nullptr) listing->Flush();
   std::string text = ":" + std::to_string(line) + ": warning: ";
-  text.append(what);
+  text.append(ControlsAsGlyphs(what));  // a field quoted in it acts on nothing
   Host().SetStream(Stream::kErrors);
   WriteGiven(TaskFileName);
   WriteLine(text);
@@ -416,11 +438,11 @@ void LoadTaskFile() {
   if (CheckOnly) Host().SetStream(Stream::kOutput);  // the listing can be kept or piped
   std::unique_ptr<ByteSource> file = OpenTaskFileForReading();
   // Read as UTF-8 text whatever the encoding: a file of valid UTF-8 as the characters it holds,
-  // any other as code page 437 bytes, as a DOS editor wrote them. (A FIFO cannot be read twice:
-  // it is read as it comes, as a DOS file.)
+  // any other as code page 437 bytes, as a DOS editor wrote them. (A pipe cannot be read twice:
+  // it is judged as it comes, from what has come so far.)
   JudgedText judged(file.get());
-  DecodedText dos(file.get(), TextEncoding::kDos);
-  LineReader reader(file->SeekTo(0) ? static_cast<ByteSource*>(&judged) : &dos);
+  DecodedText coming = DecodedText::JudgedAsItComes(file.get());
+  LineReader reader(file->SeekTo(0) ? static_cast<ByteSource*>(&judged) : &coming);
   std::string_view line;
   LoadCounts counts;
   Listing checkListing;

@@ -26,6 +26,9 @@ std::string QuotedTaskFileName();
 /// not such a folder.
 std::string InstalledFile(std::string_view executable, std::string_view bindir,
                           std::string_view file);
+/// The example task file's absolute path where this program's installation puts it; the
+/// relative one of the installation when the program stands in no installed folder.
+std::string ExampleTasksPath();
 /// Ends the program through FatalError for a task file that cannot serve `use`, saying why (a
 /// missing file with how to start one).
 [[noreturn]] void RefuseTaskFile(const FileCheck& check, FileUse use);

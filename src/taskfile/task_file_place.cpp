@@ -20,15 +20,19 @@ std::string ConfigFolderTaskFile() {
 void UseConfigFolderUnlessHere() {
   if (Host().CheckFile(kDefaultName, FileUse::kRead).status != FileCheck::Status::kMissing) return;
   const std::string shared = ConfigFolderTaskFile();
-  // A name longer than a task file's name may be would be cut into another one.
-  if (shared.empty() || shared.size() > 255) return;
+  if (shared.empty()) return;
   if (Host().CheckFile(shared, FileUse::kRead).status == FileCheck::Status::kMissing) return;
-  TaskFileName.Assign(shared);
+  TaskFileName = shared;
 }
 
 std::string ConfigFolderHint() {
+  if (TaskFileNamed || TaskFileName != kDefaultName) return "";
   const std::string shared = ConfigFolderTaskFile();
-  if (TaskFileName != kDefaultName || shared.empty()) return "";
+  // A hint to keep it where one already is would send the user to another file.
+  if (shared.empty() ||
+      Host().CheckFile(shared, FileUse::kRead).status != FileCheck::Status::kMissing) {
+    return "";
+  }
   return "Or keep it where every folder finds it: " + shared;
 }
 

@@ -14,7 +14,7 @@ std::string ConfigFolderTaskFile();
 void UseConfigFolderUnlessHere();
 
 /// The line under "not found" that tells where the shared task file goes, or "" when there is
-/// no configuration folder or a task file was named.
+/// no configuration folder, a task file was named, or the shared one is there already.
 std::string ConfigFolderHint();
 
 }  // namespace dutybell

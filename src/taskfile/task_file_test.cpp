@@ -250,6 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WarningCase{"FineLine", "Fine|127|5|6|y|n|y|A comment\r\n", ""},
         WarningCase{"FineHexAndSign", "Fine|$7F|+5|6\r\n", ""},
+        // Twenty letters, each with its accent as a combining mark: twenty characters.
+        WarningCase{"CombiningAccents", Repeated("e\u0301", 20) + "|127|5|6\r\n", ""},
         WarningCase{"LettersForDays", "T|abc|5|5\r\n", "days \"abc\" is not a number; read as 0"},
         WarningCase{"SpaceAfterDays", "T|16 |5|5\r\n", "days \"16 \" is not a number; read as 0"},
         WarningCase{"LetterAfterMinimum", "T|8|5x|5\r\n",
@@ -422,6 +424,14 @@ TEST_F(OddFileTest, NulBytes) {
   ASSERT_EQ(TaskCount, 1);
   EXPECT_EQ(TaskTable[0].Name.ToString(), std::string("N\0ul", 4));
   EXPECT_FALSE(TaskTable[0].CanPause);
+}
+
+// A name's combining marks ride on its letters: 38 letters with their accents are kept whole.
+TEST_F(OddFileTest, ANameWithCombiningAccentsCountsItsLetters) {
+  const std::string name = Repeated("a\u0301", 38);
+  EXPECT_EQ(Check(files.Write("marks.ini", name + "x|8|1|1\r\n")), 0);
+  ASSERT_EQ(TaskCount, 1);
+  EXPECT_EQ(TaskTable[0].Name.ToString(), name);
 }
 
 TEST_F(OddFileTest, NoLineEndAtAll) {

@@ -106,6 +106,12 @@ long JudgedText::Read(char* buffer, long size) {
 DecodedText::DecodedText(ByteSource* source, TextEncoding encoding, bool atStart)
     : source_(source), encoding_(encoding), started_(!atStart) {}
 
+DecodedText DecodedText::JudgedAsItComes(ByteSource* source) {
+  DecodedText text(source, TextEncoding::kUtf8);
+  text.judging_ = true;
+  return text;
+}
+
 long DecodedText::Read(char* buffer, long size) {
   while (at_ >= size_) {
     if (ended_) return 0;
@@ -123,13 +129,16 @@ bool DecodedText::Refill() {
   char raw[kRead];
   for (int k = 0; k < carried_; ++k) raw[k] = carry_[k];
   // A code page 437 code takes three bytes at the most in UTF-8; UTF-8 stays as long or shrinks.
-  const long most = encoding_ == TextEncoding::kDos ? kRead / 3 : kRead;
+  // What is judged as it comes may turn out a DOS file within the piece.
+  const long most = encoding_ == TextEncoding::kDos || judging_ ? kRead / 3 : kRead;
   const long n = source_->Read(raw + carried_, most - carried_);
   if (n < 0) return false;
   ended_ = n == 0;
   const long total = carried_ + n;
   carried_ = 0;
   long i = 0;
+  char* out = decoded_.get();
+  if (encoding_ != TextEncoding::kDos) i = DecodeUtf8Piece(raw, total, &out);
   if (encoding_ == TextEncoding::kDos) {
     // The UTF-8 of the codes from 128 up, worked out once.
     struct Utf8Form {
@@ -143,7 +152,6 @@ bool DecodedText::Refill() {
       }
       return forms;
     }();
-    char* out = decoded_.get();
     while (i < total) {
       // ASCII is the same in both: runs of it are copied whole.
       const std::size_t run =
@@ -157,13 +165,18 @@ bool DecodedText::Refill() {
       out += form.size;
       ++i;
     }
-    size_ = static_cast<std::size_t>(out - decoded_.get());
-    return true;
   }
+  size_ = static_cast<std::size_t>(out - decoded_.get());
+  return true;
+}
+
+long DecodedText::DecodeUtf8Piece(const char* raw, long total, char** to) {
+  long i = 0;
+  char* out = *to;
   if (!started_) {
     if (total < 3 && !ended_) {  // too little yet to tell a byte order mark
       for (long k = 0; k < total; ++k) carry_[carried_++] = raw[k];
-      return true;
+      return total;
     }
     started_ = true;
     if (total >= 3 && static_cast<uint8_t>(raw[0]) == 0xEF &&
@@ -171,7 +184,6 @@ bool DecodedText::Refill() {
       i = 3;  // a byte order mark says only that the file is UTF-8
     }
   }
-  char* out = decoded_.get();
   while (i < total) {
     const std::size_t run =
         AsciiRunWithout(raw + i, static_cast<std::size_t>(total - i), kNoAsciiByte);
@@ -185,6 +197,7 @@ bool DecodedText::Refill() {
     if (length > 0 && i + length > total && !ended_) {
       // Cut by the read: the rest comes with the next one.
       for (long k = i; k < total; ++k) carry_[carried_++] = raw[k];
+      i = total;
       break;
     }
     bool whole = length > 0 && i + length <= total;
@@ -197,13 +210,16 @@ bool DecodedText::Refill() {
       std::memcpy(out, raw + i, static_cast<std::size_t>(length));
       out += length;
       i += length;
+    } else if (judging_) {
+      encoding_ = TextEncoding::kDos;  // what came so far was UTF-8; from here it is not
+      break;
     } else {
       *out++ = '?';  // changed since it was judged: no character, one cell
       ++i;
     }
   }
-  size_ = static_cast<std::size_t>(out - decoded_.get());
-  return true;
+  *to = out;
+  return i;
 }
 
 bool Utf8ToCp437(std::string_view text, std::string* cp437, char32_t* missing) {

@@ -47,11 +47,18 @@ class DecodedText : public ByteSource {
  public:
   /// `atStart`: the source is at the file's first byte, where a byte order mark may stand.
   DecodedText(ByteSource* source, TextEncoding encoding, bool atStart = true);
+  /// A file that cannot be read twice (a pipe), judged as it comes: UTF-8 for as long as what
+  /// has come is UTF-8, code page 437 from the first byte out of place on. Nothing waits for
+  /// the end of the file.
+  static DecodedText JudgedAsItComes(ByteSource* source);
   long Read(char* buffer, long size) override;
   std::string ErrorText() const override { return source_->ErrorText(); }
 
  private:
   bool Refill();  // false on a read error
+  /// Decodes UTF-8 from `raw` to `*to`, moving it on; gives where it stopped: `total`, or the
+  /// first byte out of place in text judged as it comes, which has become a DOS file.
+  long DecodeUtf8Piece(const char* raw, long total, char** to);
 
   static constexpr long kRead = 65536;
   ByteSource* source_;
@@ -63,6 +70,7 @@ class DecodedText : public ByteSource {
   int carried_ = 0;
   bool started_ = false;
   bool ended_ = false;
+  bool judging_ = false;  // UTF-8 until a byte out of place makes it a DOS file
 };
 
 /// A file that can be read again from any place, read as UTF-8 text and judged as it goes: as

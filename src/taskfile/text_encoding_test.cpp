@@ -80,6 +80,35 @@ TEST(TextEncodingTest, EitherEncodingIsReadAsUtf8HoweverTheReadsFall) {
   }
 }
 
+// A pipe is judged as it comes: UTF-8 for as long as what came is UTF-8 (a byte order mark
+// dropped), code page 437 from the first byte out of place on, however the reads fall.
+TEST(TextEncodingTest, APipeIsJudgedAsItComes) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {"Caf\xc3\xa9|127|1|1\r\n\xe4\xb8\xad", "Caf\xc3\xa9|127|1|1\r\n\xe4\xb8\xad"},
+      {"\xef\xbb\xbf"
+       "A",
+       "A"},
+      {"Caf\x82\r\n", "Caf\xc3\xa9\r\n"},
+      // What came before the first stray byte stays UTF-8; from it on, code page 437.
+      {"\xc3\xa9 then \x82\xc3\xa9", "\xc3\xa9 then \xc3\xa9\xe2\x94\x9c\xe2\x8c\x90"},
+      {"end \xc3", "end \xe2\x94\x9c"},  // cut short by the end
+  };
+  for (const Case& c : cases) {
+    for (long step : {1L, 2L, 3L, 64L}) {
+      MemorySource raw(c.bytes, step);
+      DecodedText coming = DecodedText::JudgedAsItComes(&raw);
+      std::string got;
+      char buffer[7];
+      for (long n; (n = coming.Read(buffer, sizeof buffer)) > 0;)
+        got.append(buffer, static_cast<std::size_t>(n));
+      EXPECT_EQ(got, c.text) << c.bytes << " " << step;
+    }
+  }
+}
+
 TEST(TextEncodingTest, Utf8ToCp437NamesWhatTheCodePageLacks) {
   std::string cp437;
   char32_t missing = 0;

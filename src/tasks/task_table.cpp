@@ -9,7 +9,8 @@ uint8_t CurrentTask;
 int32_t ElapsedSeconds;
 uint8_t LastSecond;
 bool QuitRequested;
-String255 TaskFileName;
+std::string TaskFileName;
+bool TaskFileNamed;
 bool Verbose;
 bool CheckOnly;
 
@@ -24,7 +25,8 @@ void ResetTaskTable() {
   ElapsedSeconds = 0;
   LastSecond = 255;  // outside 0-59, so the first tick of the run always counts
   QuitRequested = false;
-  TaskFileName.Assign("tasks.ini");
+  TaskFileName = "tasks.ini";
+  TaskFileNamed = false;
   Verbose = false;
   CheckOnly = false;
 }

@@ -2,6 +2,7 @@
 #define DUTYBELL_TASKS_TASK_TABLE_H_
 
 #include <cstdint>
+#include <string>
 
 #include "text/short_string.h"
 
@@ -58,7 +59,8 @@ extern uint8_t CurrentTask;
 extern int32_t ElapsedSeconds;
 extern uint8_t LastSecond;
 extern bool QuitRequested;
-extern String255 TaskFileName;
+extern std::string TaskFileName;  // as long as the system takes
+extern bool TaskFileNamed;        // the user named it: no other place is looked in or suggested
 extern bool Verbose;
 extern bool CheckOnly;
 

@@ -18,7 +18,7 @@ class TaskTableTest : public ::testing::Test {
 
 TEST_F(TaskTableTest, StartUpValues) {
   EXPECT_EQ(LastSecond, 255);
-  EXPECT_EQ(TaskFileName.ToString(), "tasks.ini");
+  EXPECT_EQ(TaskFileName, "tasks.ini");
   EXPECT_EQ(std::string(DayLetters), "SMTWTFS");
   for (int d = 0; d < 7; ++d) EXPECT_EQ(DayBits[d], 1 << d);
   EXPECT_EQ(FieldDelimiter, '|');

@@ -352,7 +352,7 @@ TEST_F(EndToEndTest, TheCheckWarnsOfWhatItReadsOtherwise) {
   EXPECT_EQ(term.Finish(), 0);
   EXPECT_EQ(Trim(term.Row(1)), "dutybell: unknown switch /x ignored");
   EXPECT_EQ(Trim(term.Row(2)),
-            "dutybell: unknown switch /tmp ignored; as a file name, write it ./tmp");
+            "dutybell: unknown switch /tmp ignored; as a file name, write it /./tmp");
   EXPECT_EQ(Trim(term.Row(3)), "tasks.ini:2: warning: minimum \"5x\" is not a number; read as 0");
   EXPECT_EQ(Trim(term.Row(4)), "tasks.ini:3: warning: days \"16 \" is not a number; read as 0");
   EXPECT_EQ(Trim(term.Row(5)), "");
@@ -734,6 +734,31 @@ TEST_F(EndToEndTest, TheTitleFollowsTheTaskAndIsPutBackAtExit) {
   // The title stack: pushed on entering the timer screen, popped on leaving it.
   EXPECT_NE(term.output.find("\x1b[22;0t"), std::string::npos);
   EXPECT_GT(term.output.rfind("\x1b[23;0t"), term.output.rfind("\x1b]0;"));
+}
+
+// A backspace in a name never acts on the terminal: the check's echo, the grid and the final
+// report show its glyph, as they show an escape's.
+TEST_F(EndToEndTest, AControlInANameShowsAsItsGlyph) {
+  files.Write("tasks.ini", "Ab\bc|127|5|5|n|n|n\r\n");
+  const std::string shown =
+      "Ab\xe2\x97\x98"
+      "c";
+  Start({"/c"});
+  EXPECT_EQ(term.Finish(), 0);
+  EXPECT_EQ(Trim(term.Row(1)), "SMTWTFS " + shown);
+  Terminal run;
+  run.Start({DUTYBELL_BINARY}, kFixedDate, files.Path(""));
+  ASSERT_TRUE(run.WaitForText("Hit a key to continue."));
+  run.Type("x");
+  ASSERT_TRUE(run.WaitForText("Statistics:"));
+  EXPECT_NE(run.ScreenText().find(shown), std::string::npos) << run.ScreenText();
+  run.Type("\x1b");
+  ASSERT_TRUE(
+      run.WaitFor([&] { return Trim(run.Row(24)).find("Hit a key") != std::string::npos; }));
+  run.Type("k");
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_EQ(Trim(run.Row(1)), "Tasks:");
+  EXPECT_EQ(Trim(run.Row(2)).rfind(shown + " ", 0), 0u) << run.ScreenText();
 }
 
 TEST_F(EndToEndTest, InputAtItsEndDoesNotSpin) {

@@ -69,6 +69,7 @@ class ScriptedPlatform : public Platform {
   std::array<std::string, 3> streamed;  // the same, by the stream it went to
   Stream stream = Stream::kConsole;
   std::string commandLine;
+  bool keysTyped = true;        // false: the keys come as from a pipe
   std::string terminalProblem;  // what TakeTerminal gives
   std::string executablePath;
   uint8_t dayOfWeek = 3;  // Wednesday
@@ -123,6 +124,7 @@ class ScriptedPlatform : public Platform {
     sidePanel = panel;
     ++sidePanelsShown;
   }
+  bool KeysAreTyped() const override { return keysTyped; }
   bool KeyWaiting() override;
   int ReadKey() override;
   void SetInterruptHandler(std::function<void()>) override {}  // it never waits on a file
@@ -153,10 +155,20 @@ class ScriptedPlatform : public Platform {
   LocalTime LocalDateTime() override;
   void HoldEndRequests(bool hold) override { endsHeld = hold; }
   bool EndRequested() override { return endRequested; }
-  std::string_view CommandLine() const override { return commandLine; }
+  /// `commandLine` as a shell splits unquoted words: at each blank. A test that gives an
+  /// argument holding a blank parts the arguments with NULs instead.
+  std::string_view CommandLine() const override {
+    if (commandLine.find('\0') != std::string::npos) return commandLine;
+    arguments_ = commandLine;
+    for (char& c : arguments_) c = c == ' ' ? '\0' : c;
+    return arguments_;
+  }
   std::string ExecutablePath() override { return executablePath; }
   std::string OutputFailure() override { return ""; }
   [[noreturn]] void EndProgram(int code) override { throw ProgramEnded{code}; }
+
+ private:
+  mutable std::string arguments_;
 };
 
 /// The characters of a side panel's row (from 0) as a column `shown` cells wide shows them.

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -278,6 +280,169 @@ TEST_F(StreamsTest, FileNamesAreShownAsGiven) {
   EXPECT_EQ(append.status, 2);
   EXPECT_NE(append.out.find("\nAdding this task to caf\xc3\xa9.ini:\n"), std::string::npos)
       << append.out;
+}
+
+// A check kept in a file or piped holds the lines' own bytes, in UTF-8 for either encoding,
+// a tab and a control as they stand; on the terminal a control shows as its glyph. A task file
+// on a pipe is judged as a named one is.
+TEST_F(StreamsTest, ACheckOnAStreamHoldsTheLinesOwnBytes) {
+  files.Write("u.ini", "Caf\xc3\xa9\tx \xe4\xb8\xad\x01|1|1\r\n# \xc3\xa9\r\n");
+  files.Write("d.ini", "Caf\x82\tx\r\n");
+  const std::string utf8Listing =
+      "S------ Caf\xc3\xa9\xe2\x97\x8bx \xe4\xb8\xad\xe2\x98\xba\n"
+      "Caf\xc3\xa9\tx \xe4\xb8\xad\x01|1|1\n# \xc3\xa9\n";
+  struct Case {
+    std::string locale, file, listing;
+  } cases[] = {
+      {"LC_ALL=C.UTF-8", "u.ini", utf8Listing},
+      {"LC_ALL=C", "u.ini", utf8Listing},  // UTF-8 stays UTF-8
+      {"LC_ALL=C.UTF-8", "d.ini", "------- Caf\xc3\xa9\xe2\x97\x8bx\nCaf\xc3\xa9\tx\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> env = kFixedDate;
+    env.push_back(c.locale);
+    for (const std::string& line :
+         {"exec " + kProgram + " /c " + c.file + " > list.txt",
+          "cat " + c.file + " | " + kProgram + " /c /dev/stdin | cat > list.txt"}) {
+      Terminal t;
+      t.Start({"/bin/sh", "-c", line}, env, files.Path(""));
+      EXPECT_EQ(t.Finish(), 0) << line;
+      EXPECT_EQ(TempDir::Read(files.Path("list.txt")), c.listing) << c.locale << " " << line;
+      // The warnings stay on the terminal.
+      EXPECT_NE(t.ScreenText().find(":1: warning: "), std::string::npos) << t.ScreenText();
+    }
+  }
+  Terminal t;
+  t.Start({kProgram, "/c", "u.ini"}, kFixedDate, files.Path(""));
+  EXPECT_EQ(t.Finish(), 0);
+  const std::string screen = t.ScreenText();
+  // The tab moves to the next stop; the other control is its glyph.
+  EXPECT_NE(screen.find("\nCaf\xc3\xa9    x \xe4\xb8\xad\xe2\x98\xba|1|1"), std::string::npos)
+      << screen;
+}
+
+// A reader that stops reading ends the check at once and quietly: by SIGPIPE, as the tools of
+// a pipeline end (141 in the shell), nothing more on the error stream.
+TEST_F(StreamsTest, ABrokenPipeEndsTheCheckQuietly) {
+  std::string big;
+  for (int i = 0; i < 200000; ++i) big.append("# line ").append(std::to_string(i)).append("\r\n");
+  files.Write("big.ini", big);
+  for (const std::string source : {"yes '# a line' | ", "cat big.ini | ", ""}) {
+    const std::string file = source.empty() ? "big.ini" : "/dev/stdin";
+    std::string line = "set -o pipefail; " + source;
+    line.append(kProgram).append(" /c ").append(file);
+    line.append(" 2> errors.txt | head -3 > out.txt; echo $? > status.txt");
+    Terminal t;
+    t.Start({"/bin/bash", "-c", line}, kFixedDate, files.Path(""));
+    EXPECT_EQ(t.Finish(), 0) << line;
+    EXPECT_EQ(TempDir::Read(files.Path("status.txt")), "141\n") << line;
+    EXPECT_EQ(TempDir::Read(files.Path("errors.txt")), "") << line;
+    const std::string out = TempDir::Read(files.Path("out.txt"));
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3) << line;
+  }
+}
+
+// The switches as a Unix user writes them, and /? before every other.
+TEST_F(StreamsTest, LongSwitchesAndTheUsageFirst) {
+  files.Write("tasks.ini", "# plan\r\nMonday|2|1|1|n|n|n\r\n");
+  const std::string usage = "Dutybell Usage:   DUTYBELL <switches> <task file> <switches>\n";
+  struct Case {
+    std::string args;
+    int code;
+    std::string out, errors;
+  } cases[] = {
+      {"/? --version", 1, usage, ""},
+      {"--version /?", 1, usage, ""},
+      {"--help /?", 1, usage, ""},
+      {"--version", 0, "dutybell " DUTYBELL_VERSION "\n", ""},
+      {"--check", 0, "# plan\n-M----- Monday\nMonday|2|1|1|n|n|n\n", ""},
+      {"--list tasks.ini", 0, "# plan\n-M----- Monday\nMonday|2|1|1|n|n|n\n", ""},
+      {"--bogus /c", 1, "", "dutybell: unknown switch --bogus\n" + usage},
+      {"/x /c", 0, "# plan\n", "dutybell: unknown switch /x ignored\n"},
+  };
+  for (const Case& c : cases) {
+    Terminal t;
+    t.Start({"/bin/sh", "-c", "exec " + kProgram + " " + c.args + " > out.txt 2> errors.txt"},
+            kFixedDate, files.Path(""));
+    EXPECT_EQ(t.Finish(), c.code) << c.args;
+    EXPECT_EQ(TempDir::Read(files.Path("out.txt")).rfind(c.out, 0), 0u) << c.args;
+    const std::string errors = TempDir::Read(files.Path("errors.txt"));
+    EXPECT_EQ(errors.substr(0, c.errors.size()), c.errors) << c.args;
+    if (c.errors.empty()) {
+      EXPECT_EQ(errors, "") << c.args;
+    }
+  }
+  // --append is /a: a task from piped answers.
+  const std::string path = files.Write("tasks.ini", "");
+  Detached append = RunDetached(files.Path(""), {"--append"}, "A\r127\r1\rnnnn\r");
+  EXPECT_EQ(append.status, 2) << append.out;
+  EXPECT_EQ(TempDir::Read(path), "# SMTWTFS\r\nA|127|1|1|n|n|n|\r\n\r\n");
+}
+
+// Each argument is one name, blanks and all; a list of switches in one argument still counts.
+// A name of any length the system takes is that file; a longer one is an error that says so.
+TEST_F(StreamsTest, NamesWithBlanksAndOfAnyLength) {
+  files.Write("my tasks.ini", "# mine\r\n");
+  std::string deep = "d";
+  for (int i = 0; i < 3; ++i) {
+    deep += "/" + std::string(120, 'a' + static_cast<char>(i));
+  }
+  ASSERT_EQ(system(("mkdir -p '" + files.Path(deep) + "'").c_str()), 0);
+  files.Write(deep + "/tasks.ini", "# deep\r\n");
+  files.Write(deep + "/tasks.ini.old", "# old\r\n");
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string out;
+  } cases[] = {
+      {{"/c", "my tasks.ini"}, 0, "# mine\n"},
+      {{"/c /v", "my tasks.ini"}, 0, "# mine\n"},
+      {{"--check", files.Path("my tasks.ini")}, 0, "# mine\n"},
+      {{"/c", deep + "/tasks.ini.old"}, 0, "# old\n"},
+  };
+  for (const Case& c : cases) {
+    Detached run = RunDetached(files.Path(""), c.args, "");
+    EXPECT_EQ(run.status, c.code) << c.args.back();
+    EXPECT_EQ(run.out, c.out) << c.args.back();
+    EXPECT_EQ(run.errors, "") << c.args.back();
+  }
+  const std::string tooLong(5000, 'z');
+  Detached refused = RunDetached(files.Path(""), {"/c", tooLong}, "");
+  EXPECT_EQ(refused.status, 3);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.errors.find("\") cannot be read: File name too long"), std::string::npos)
+      << refused.errors.substr(refused.errors.size() - 80);
+}
+
+// A dialogue whose answers come from a pipe leaves the terminal's modes alone: as a background
+// job it is never stopped for them. An answer a DOS file cannot hold writes nothing.
+TEST_F(StreamsTest, APipedDialogueLeavesTheTerminalAlone) {
+  const std::string path = files.Write("tasks.ini", "");
+  std::vector<std::string> env = kFixedDate;
+  env.push_back("PS1=$ ");
+  term.Start({"/bin/bash", "--norc", "--noprofile", "-i"}, env, files.Path(""));
+  ASSERT_TRUE(term.WaitForText("$ "));
+  term.Type("printf 'A\\r127\\r1\\rnnnn\\r' | " + kProgram +
+            " /a tasks.ini > out.txt & wait $!; echo \"append=$?\"\r");
+  ASSERT_TRUE(term.WaitForText("append=")) << term.ScreenText();
+  term.WaitFor([] { return false; }, 200);
+  const std::string screen = term.ScreenText();
+  EXPECT_NE(screen.find("append=2"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Stopped"), std::string::npos) << screen;
+  EXPECT_EQ(TempDir::Read(path), "# SMTWTFS\r\nA|127|1|1|n|n|n|\r\n\r\n");
+  term.Type("kill %1 2>/dev/null; exit\r");
+  EXPECT_GE(term.Finish(), 0);
+
+  const std::string dos = "Old|1|1|1|n|n|n\r\nCaf\x82|1|1|1\r\n";
+  files.Write("dos.ini", dos);
+  Detached refused =
+      RunDetached(files.Path(""), {"/a", "dos.ini"}, "Tea \xe2\x98\x95\r127\r1\rnnnn\r");
+  EXPECT_EQ(refused.status, 3);
+  EXPECT_EQ(TempDir::Read(files.Path("dos.ini")), dos);
+  EXPECT_EQ(refused.errors,
+            "The answer holds U+2615 \"\xe2\x98\x95\" cannot be written to \"dos.ini\", a DOS file "
+            "in code page 437, which has no such character; a UTF-8 task file takes every "
+            "letter; nothing was added to \"dos.ini\".\n");
 }
 
 }  // namespace

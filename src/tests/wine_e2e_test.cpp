@@ -139,6 +139,27 @@ TEST_F(WineTest, FileNamesWithLettersBeyondAscii) {
   EXPECT_EQ(Trim(second.Row(2)), "SMTWTFS Daily");
 }
 
+// Each argument as Windows splits the command line is one parameter: a quoted name with blanks
+// is the task file, a quoted list of switches is those switches; /? wins over every switch.
+TEST_F(WineTest, ANameWithBlanksAndASwitchList) {
+  files.Write("my tasks.ini", "# mine\r\nDaily|127|1|1|n|n|n\r\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/c", "my tasks.ini"},
+        std::vector<std::string>{"/c /v", "my tasks.ini"},
+        std::vector<std::string>{"--check", "my tasks.ini"}}) {
+    Terminal t;
+    std::vector<std::string> argv = {DUTYBELL_WINE, DUTYBELL_WINDOWS_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    t.Start(argv, kWine, files.Path(""));
+    EXPECT_EQ(t.Finish(20000), 0) << args[0];
+    EXPECT_EQ(Trim(t.Row(1)), "# mine") << t.ScreenText();
+    EXPECT_EQ(Trim(t.Row(2)), "SMTWTFS Daily") << t.ScreenText();
+  }
+  Start({"/?", "--version"});
+  EXPECT_EQ(term.Finish(20000), 1);
+  EXPECT_EQ(Trim(term.Row(1)), "Dutybell Usage:   DUTYBELL <switches> <task file> <switches>");
+}
+
 // A UTF-8 task file's letters of any script are drawn as themselves in the console's cells,
 // and the name is centred by its width. (Wine's console draws each half of a wide character
 // as the whole of it, so wide ones are left to the terminal suite.)

@@ -116,7 +116,10 @@ TEST(ShortStringTest, CountsCharactersNotBytes) {
       {"\u017b\u00f3\u0142w!!", "\u017b\u00f3\u0142w!"},
       {"\u4f1a\u8b70\u306e\u8cc7\u6599\u3092", "\u4f1a\u8b70\u306e\u8cc7\u6599"},
       {"ab\U0001F514\U0001F514\U0001F514\U0001F514", "ab\U0001F514\U0001F514\U0001F514"},
-      {"e\u0301e\u0301e\u0301", "e\u0301e\u0301e"},  // a mark is a character of its own
+      // A mark rides on the letter before it, as on the screen: five letters and their marks.
+      {"e\u0301e\u0301e\u0301e\u0301e\u0302\u0323e\u0301",
+       "e\u0301e\u0301e\u0301e\u0301e\u0302\u0323"},
+      {"\u0301abcdef", "\u0301abcd"},  // with no letter before it, a mark counts
       // Not UTF-8: a stray byte is a character, and so is each fourth of a run of them.
       {std::string(12, '\xa9'), std::string(12, '\xa9')},
       {std::string(24, '\xa9'), std::string(20, '\xa9')},
@@ -125,6 +128,10 @@ TEST(ShortStringTest, CountsCharactersNotBytes) {
     ShortString<5> s(c.text);
     EXPECT_EQ(s.ToString(), c.kept) << c.text;
   }
+  ShortString<3> accented("a\u0301b\u0301c\u0301");
+  EXPECT_EQ(accented.Length(), 3u);
+  accented.Truncate(2);
+  EXPECT_EQ(accented.ToString(), "a\u0301b\u0301");
   ShortString<5> s("\u4f1a\u8b70x");
   s.Truncate(s.Length() - 1);
   EXPECT_EQ(s.ToString(), "\u4f1a\u8b70");

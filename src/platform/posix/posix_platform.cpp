@@ -285,6 +285,7 @@ PosixPlatform::~PosixPlatform() {
 }
 
 std::string PosixPlatform::TakeTerminal(TerminalUse use) {
+  if (use == TerminalUse::kGrid) gridTaken_ = true;
   if (use == TerminalUse::kGrid || inIsTty_) {
     if (!outIsTty_) {
       return "dutybell: needs a terminal, and there is none (/c checks a file without one)";
@@ -300,6 +301,9 @@ std::string PosixPlatform::TakeTerminal(TerminalUse use) {
 void PosixPlatform::TakeTerminalModes() {
   if (keysTaken_) return;
   keysTaken_ = true;
+  // Answers from a pipe need nothing of the terminal: its modes stay as they are, and a
+  // background job is never stopped for setting them.
+  if (!inIsTty_ && !gridTaken_) return;
   // On the terminal the keys come from or, where they come from a pipe or a file, on the
   // terminal that shows the grid, so that keys typed there do not echo into it.
   gInFd = inIsTty_ ? keyFd_ : (outIsTty_ ? outFd_ : -1);
@@ -351,6 +355,24 @@ void PosixPlatform::ReadWindowSize() {
   }
 }
 
+namespace {
+
+/// The reader of the output has gone (`head` has what it wanted): the job ends at once and
+/// quietly, as the tools of a pipeline do, by the signal a broken pipe sends; a shell counts
+/// it as 141.
+[[noreturn]] void EndByBrokenPipe() {
+  RestoreTerminal();
+  signal(SIGPIPE, SIG_DFL);
+  sigset_t brokenPipe;
+  sigemptyset(&brokenPipe);
+  sigaddset(&brokenPipe, SIGPIPE);
+  sigprocmask(SIG_UNBLOCK, &brokenPipe, nullptr);
+  raise(SIGPIPE);
+  std::_Exit(128 + SIGPIPE);  // the signal's own status, where something held it off
+}
+
+}  // namespace
+
 void PosixPlatform::Flush() {
   if (OnGrid() && (gResized || gResumed || !gOnAlternateScreen)) {
     // The size can only have changed with a resize or while stopped; the grid just entered
@@ -375,6 +397,10 @@ void PosixPlatform::Flush() {
   while (left > 0) {
     ssize_t n = write(fd, data, left);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EPIPE) {
+      speaker_.Close();
+      EndByBrokenPipe();
+    }
     if (n <= 0) {  // the terminal or the file is gone, or full: nothing more can be shown
       if (outputError_ == 0) outputError_ = n < 0 ? errno : EIO;
       break;

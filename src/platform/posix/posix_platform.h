@@ -28,6 +28,7 @@ class PosixPlatform : public ConsolePlatform {
 
   void SetStream(Stream stream) override;
   std::string TakeTerminal(TerminalUse use) override;
+  bool KeysAreTyped() const override { return inIsTty_; }
   bool KeyWaiting() override;
   int ReadKey() override;
   void SetInterruptHandler(std::function<void()> handler) override {
@@ -108,6 +109,7 @@ class PosixPlatform : public ConsolePlatform {
   bool inIsTty_ = false;        // the keys come from a terminal
   int keyFd_ = 0;               // where they come from: standard input, or the terminal
   bool keysTaken_ = false;
+  bool gridTaken_ = false;  // a run's grid, on the terminal whatever the keys come from
   TerminalScreen screen_;
   KeyDecoder decoder_;
   int64_t escapeSince_ = 0;

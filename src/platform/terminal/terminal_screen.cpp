@@ -123,6 +123,21 @@ void TerminalScreen::StreamText(std::string_view text, uint8_t attribute) {
   }
 }
 
+void TerminalScreen::StreamTextAsRead(std::string_view text, uint8_t attribute) {
+  if (!streamIsTerminal_) {
+    out_.append(text);  // a file or a pipe keeps the lines' own bytes
+    return;
+  }
+  // A tab moves to the terminal's next stop and acts on nothing else: it stays; every other
+  // control shows as its glyph.
+  for (std::size_t tab = text.find('\t'); tab != std::string_view::npos; tab = text.find('\t')) {
+    StreamText(text.substr(0, tab), attribute);
+    out_.push_back('\t');
+    text.remove_prefix(tab + 1);
+  }
+  StreamText(text, attribute);
+}
+
 void TerminalScreen::StreamGivenText(std::string_view bytes, uint8_t attribute) {
   ShowAttribute(attribute);
   // The locale's own characters pass; a control byte (C0, DEL, and C1, as UTF-8 or as a byte of

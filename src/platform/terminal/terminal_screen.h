@@ -40,6 +40,7 @@ class TerminalScreen : public Presenter {
 
   void StreamText(std::string_view text, uint8_t attribute) override;
   void StreamGivenText(std::string_view bytes, uint8_t attribute) override;
+  void StreamTextAsRead(std::string_view text, uint8_t attribute) override;
   void StreamPlainText(std::string_view text, uint8_t attribute) override {
     ShowAttribute(attribute);
     out_.append(text);

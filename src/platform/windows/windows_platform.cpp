@@ -159,6 +159,7 @@ class WindowsPlatform : public ConsolePlatform {
     return "";
   }
 
+  bool KeysAreTyped() const override { return inputIsConsole_; }
   bool KeyWaiting() override {
     if (keys_.empty()) PumpInput(0);
     return !keys_.empty();
