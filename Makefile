@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test setup bench fuzz windows clean
+.PHONY: run test setup bench fuzz windows package clean
 
 run:
 	@sh scripts/setup run
@@ -33,6 +33,7 @@ bench:
 	cmake --build $(BUILD)/bench
 	./$(BUILD)/bench/dutybell_bench
 	python3 bench/check_bench.py --binary $(BUILD)/bench/dutybell
+	python3 bench/history_bench.py --binary $(BUILD)/bench/dutybell
 	./$(BUILD)/bench/terminal_bench --seconds $(BENCH_SECONDS)
 
 # The terminal benchmark's pace and idle spans; 600 for the full pace run.
@@ -60,6 +61,20 @@ windows:
 	cmake --build $(BUILD)/windows
 	cp $(BUILD)/windows/dutybell.exe $(BUILD)/dutybell.exe
 	mkdir -p $(BUILD)/examples && cp examples/tasks.ini $(BUILD)/examples/tasks.ini
+
+# The packages, left in $(BUILD): from the release build a Debian package and a .tar.gz of the
+# same tree, from the Windows build a .zip of dutybell.exe, the README and the example.
+package:
+	@sh scripts/setup package
+	cmake -S . -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUTYBELL_TESTS=OFF >/dev/null
+	cmake --build $(BUILD)/release
+	cd $(BUILD)/release && cpack
+	cmake -S . -B $(BUILD)/windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUTYBELL_TESTS=OFF \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+	cmake --build $(BUILD)/windows
+	cd $(BUILD)/windows && cpack
+	cp $(BUILD)/release/dutybell_*.deb $(BUILD)/release/dutybell-*.tar.gz \
+	  $(BUILD)/windows/dutybell-*.zip $(BUILD)/
 
 clean:
 	rm -rf $(BUILD)

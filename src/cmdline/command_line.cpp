@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "cmdline/append_task.h"
+#include "cmdline/history_view.h"
 #include "cmdline/week_view.h"
 #include "console/console.h"
 #include "platform/platform.h"
@@ -208,6 +209,7 @@ void WriteHelp() {
   static constexpr const char* kRest[] = {
       "-h, --help  Prints this help    --version  Prints the version",
       "--week      Prints the time worked on each task in the last 7 days",
+      "--days N, --from DATE [--to DATE]  Longer spans; --format=csv or json",
       "Keys in a run: P pause or resume, S skip, D defer, E extend by a minute,",
       "  SPACE acknowledge a time-up, ESC or Ctrl-C end the run, Ctrl-Z suspend",
       "Variables:",
@@ -233,6 +235,7 @@ void ProcessUnixSwitches() {
     WriteHelp();
     EndProgram(kExitFinished);
   }
+  if (HistoryAsked()) ShowHistory();
   if (ParamGiven("--week")) ShowWeek();
   if (ParamGiven("--version")) {
     Host().SetStream(Stream::kOutput);
@@ -251,12 +254,14 @@ void ShowUsage() {
 namespace {
 
 // The switches as Unix programs spell them, whole.
-constexpr std::string_view kUnixSwitches[] = {"--help", "-h", "--version", "--week"};
+constexpr std::string_view kUnixSwitches[] = {"--help", "-h",     "--version", "--week",
+                                              "--days", "--from", "--to",      "--format"};
 
 bool KnownSwitch(std::string_view param) {
   for (std::string_view known : kUnixSwitches) {
     if (param == known) return true;
   }
+  if (IsHistorySwitch(param)) return true;  // --days=N and the like
   if (param.rfind("--", 0) == 0) return LongSwitchLetter(param) != 0;
   for (const Switch& s : kSwitches) {
     if (param.size() >= 2 && LowerChar(param[1]) == s.letter) return true;
@@ -283,8 +288,10 @@ void RefuseUnknownLongSwitch() {
 
 /// On the error stream, a word for each switch that means nothing, which is ignored as ever.
 void WarnAboutUnknownSwitches() {
-  ForEachParam([](std::string_view param, int) {
-    if (!IsSwitchParam(param) || KnownSwitch(param)) return false;
+  bool isValue = false;  // the parameter after --days and the like is its value
+  ForEachParam([&](std::string_view param, int) {
+    const bool value = std::exchange(isValue, TakesNextParam(param));
+    if (value || !IsSwitchParam(param) || KnownSwitch(param)) return false;
     std::string warning = "dutybell: unknown switch " + std::string(param) + " ignored";
     // A name such as /tmp is a switch by its first character; /./tmp names the same file
     // (not ./tmp, which is another one), with the second "/" of an absolute path.

@@ -232,6 +232,10 @@ TEST_F(CommandLineTest, HelpNamesEverySwitchKeyVariableAndExitCode) {
   EXPECT_EQ(help.rfind(kUsage, 0), 0u);  // the usage lines first, as /? gives them
   for (const char* word : {"--help",
                            "--week",
+                           "--days N",
+                           "--from DATE",
+                           "--to DATE",
+                           "--format=csv",
                            "DUTYBELL_JOURNAL",
                            "-h",
                            "--version",

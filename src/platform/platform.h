@@ -177,6 +177,9 @@ class Platform {
   virtual bool AppendRecords(std::string_view name, std::string_view header,
                              std::string_view records, std::string* error) = 0;
   virtual LocalTime LocalDateTime() = 0;
+  /// The width in columns of the terminal that standard output shows, or 0 when it is no
+  /// terminal (or its width is not known).
+  virtual int OutputColumns() { return 0; }
 
   // Ending on request (SIGTERM, SIGHUP, the console's window closed).
   /// While held, a request to end only marks itself: EndRequested gives true, the wait for a

@@ -334,13 +334,15 @@ TEST_F(EndToEndTest, HelpNamesTheOtherSwitchesTheKeysTheVariablesAndTheExitCodes
   EXPECT_EQ(Trim(term.Row(7)), "-h, --help  Prints this help    --version  Prints the version");
   EXPECT_EQ(Trim(term.Row(8)),
             "--week      Prints the time worked on each task in the last 7 days");
-  EXPECT_EQ(Trim(term.Row(9)).rfind("Keys in a run: P pause or resume, S skip,", 0), 0u);
-  EXPECT_EQ(Trim(term.Row(12)), "  DUTYBELL_SOUND     auto, bell or off: how the alarm sounds");
-  EXPECT_EQ(Trim(term.Row(16)),
+  EXPECT_EQ(Trim(term.Row(9)),
+            "--days N, --from DATE [--to DATE]  Longer spans; --format=csv or json");
+  EXPECT_EQ(Trim(term.Row(10)).rfind("Keys in a run: P pause or resume, S skip,", 0), 0u);
+  EXPECT_EQ(Trim(term.Row(13)), "  DUTYBELL_SOUND     auto, bell or off: how the alarm sounds");
+  EXPECT_EQ(Trim(term.Row(17)),
             "  DUTYBELL_JOURNAL   off, or the file that keeps each run's tasks");
-  EXPECT_EQ(Trim(term.Row(17)), "  NO_COLOR           no colours; the layout and the blink stay");
-  EXPECT_EQ(Trim(term.Row(18)).rfind("Exit codes: 0 a run or a check finished,", 0), 0u);
-  EXPECT_EQ(Trim(term.Row(20)), "An example task file: " DUTYBELL_EXAMPLE_TASKS);
+  EXPECT_EQ(Trim(term.Row(18)), "  NO_COLOR           no colours; the layout and the blink stay");
+  EXPECT_EQ(Trim(term.Row(19)).rfind("Exit codes: 0 a run or a check finished,", 0), 0u);
+  EXPECT_EQ(Trim(term.Row(21)), "An example task file: " DUTYBELL_EXAMPLE_TASKS);
 }
 
 // A switch that means nothing, and every field the loader reads other than it is written, are

@@ -373,6 +373,12 @@ namespace {
 
 }  // namespace
 
+int PosixPlatform::OutputColumns() {
+  winsize size;
+  if (isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) return size.ws_col;
+  return 0;
+}
+
 void PosixPlatform::Flush() {
   if (OnGrid() && (gResized || gResumed || !gOnAlternateScreen)) {
     // The size can only have changed with a resize or while stopped; the grid just entered

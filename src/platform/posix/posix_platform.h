@@ -50,6 +50,7 @@ class PosixPlatform : public ConsolePlatform {
   bool AppendRecords(std::string_view name, std::string_view header, std::string_view records,
                      std::string* error) override;
   LocalTime LocalDateTime() override;
+  int OutputColumns() override;
   void HoldEndRequests(bool hold) override;
   bool EndRequested() override;
   std::string_view CommandLine() const override { return commandLine_; }
