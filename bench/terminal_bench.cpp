@@ -11,11 +11,13 @@
 //            just after the second begins shows; 8 s after it was acknowledged: resident
 //            memory and the libraries mapped, none of the audio stack; beside a run before
 //            any alarm and beside tty-clock
+//   disk     the bytes the day file costs an hour of a run, and --status exec to exit beside
+//            cat of the day file
 //
 //   ending   Esc to the final wait's frame, one run alone and two on one journal together,
 //            whose appends meet at its lock
 //
-//   terminal_bench [--binary PATH] [--seconds N] [--only pace|keys|idle|startup|alarm|ending]
+//   terminal_bench [--binary PATH] [--seconds N] [--only pace|keys|idle|startup|alarm|ending|disk]
 //
 // Every time is the moment this process read the frame from the terminal, so each figure
 // includes the same reading delay for Dutybell and its peer.
@@ -169,6 +171,8 @@ class Dutybell {
     return term.WaitForText("Statistics:");
   }
   std::string GridRow(int row) const { return term.Row(row).substr(20); }
+  /// The folder it runs in, whose .state holds its day file.
+  std::string Folder() const { return dir_.Path(""); }
   int Elapsed() const { return ElapsedShown(GridRow(15)); }
   ~Dutybell() {
     term.Type("\x1b");
@@ -452,6 +456,83 @@ void Startup() {
   }
 }
 
+/// A field of /proc/PID/io, or -1.
+long IoField(pid_t pid, const char* field) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string name;
+  long value;
+  while (io >> name >> value) {
+    if (name == std::string(field) + ":") return value;
+  }
+  return -1;
+}
+
+/// Exec to exit of the program with these arguments, in milliseconds.
+double ExecToExit(const std::vector<std::string>& args, const std::string& cwd,
+                  const std::string& stateHome) {
+  const double started = Wall();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    setenv("XDG_STATE_HOME", stateHome.c_str(), 1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return (Wall() - started) * 1000;
+}
+
+void Disk() {
+  std::printf("disk: the day file over %.0f s of a run; --status beside cat\n", gSeconds);
+  Dutybell run(kLongTask);
+  if (!run.StartRun()) return std::puts("  Dutybell did not start"), void();
+  const pid_t pid = run.term.Pid();
+  const long disk0 = IoField(pid, "write_bytes"), calls0 = IoField(pid, "syscw");
+  const long chars0 = IoField(pid, "wchar");
+  const std::size_t shown0 = run.term.output.size();
+  const double start = Wall();
+  PumpAll({&run.term}, gSeconds * 1000);
+  const double hours = (Wall() - start) / 3600;
+  const long disk = IoField(pid, "write_bytes") - disk0, calls = IoField(pid, "syscw") - calls0;
+  // What went to files: every byte written less what the terminal read.
+  const double toFiles = static_cast<double>(IoField(pid, "wchar") - chars0) -
+                         static_cast<double>(run.term.output.size() - shown0);
+  std::string dayFile;
+  const std::string state = run.Folder() + ".state";
+  if (DIR* dir = opendir((state + "/dutybell").c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".day") {
+        dayFile = state + "/dutybell/" + name;
+      }
+    }
+    closedir(dir);
+  }
+  std::printf(
+      "  %.0f bytes an hour handed to files, %.0f an hour reaching the disk (write_bytes); "
+      "%.0f write calls an hour, the terminal's included\n",
+      toFiles / hours, static_cast<double>(disk) / hours, static_cast<double>(calls) / hours);
+  if (dayFile.empty()) return std::puts("  no day file"), void();
+  std::vector<double> status, cat;
+  for (int i = 0; i < 51; ++i) {
+    const double s = ExecToExit({gBinary, "--status", "tasks.ini"}, run.Folder(), state);
+    const double c = ExecToExit({"/bin/cat", dayFile}, run.Folder(), state);
+    if (i == 0) continue;  // the first run warms the caches
+    status.push_back(s);
+    cat.push_back(c);
+  }
+  std::printf(
+      "  --status exec to exit: median %.2f ms, max %.2f ms; cat of the day file: "
+      "median %.2f ms, max %.2f ms (%.2f x)\n",
+      Median(status), Max(status), Median(cat), Max(cat), Median(status) / Median(cat));
+}
+
 long ResidentKb(pid_t pid) {
   return StatusField("/proc/" + std::to_string(pid) + "/status", "VmRSS");
 }
@@ -672,10 +753,10 @@ int main(int argc, char** argv) {
     else if (arg == "--only" && i + 1 < argc)
       only = argv[++i];
     else {
-      std::fprintf(
-          stderr,
-          "usage: %s [--binary PATH] [--seconds N] [--only pace|keys|idle|startup|alarm|ending]\n",
-          argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--binary PATH] [--seconds N] [--only "
+                   "pace|keys|idle|startup|alarm|ending|disk]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -688,5 +769,6 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "startup") Startup();
   if (only.empty() || only == "alarm") Alarm();
   if (only.empty() || only == "ending") Ending();
+  if (only.empty() || only == "disk") Disk();
   return 0;
 }

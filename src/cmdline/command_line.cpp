@@ -9,6 +9,7 @@
 #include "cmdline/week_view.h"
 #include "console/console.h"
 #include "platform/platform.h"
+#include "taskfile/day_file.h"
 #include "taskfile/task_file.h"
 #include "taskfile/task_file_place.h"
 #include "tasks/exit_codes.h"
@@ -237,6 +238,9 @@ void ProcessUnixSwitches() {
   }
   if (HistoryAsked()) ShowHistory();
   if (ParamGiven("--week")) ShowWeek();
+  if (ParamGiven("--status") || ParamGiven("--status=json")) {
+    ShowStatus(PlainParam(1), ParamGiven("--status=json"));
+  }
   if (ParamGiven("--version")) {
     Host().SetStream(Stream::kOutput);
     WriteLine("dutybell " DUTYBELL_VERSION);
@@ -256,9 +260,14 @@ namespace {
 // The switches as Unix programs spell them, whole.
 constexpr std::string_view kUnixSwitches[] = {"--help", "-h",     "--version", "--week",
                                               "--days", "--from", "--to",      "--format"};
+// The day kept on disk: a line for status bars, and the day resumed without asking.
+constexpr std::string_view kDaySwitches[] = {"--status", "--status=json", "--resume"};
 
 bool KnownSwitch(std::string_view param) {
   for (std::string_view known : kUnixSwitches) {
+    if (param == known) return true;
+  }
+  for (std::string_view known : kDaySwitches) {
     if (param == known) return true;
   }
   if (IsHistorySwitch(param)) return true;  // --days=N and the like
@@ -316,7 +325,12 @@ void ProcessSwitches() {
   for (const Switch& s : kSwitches) {
     if (SwitchGiven(s.letter)) s.action();
   }
-  if (!CheckOnly) EnterNarrowMode();
+  if (!CheckOnly) {
+    // The day's lock before the terminal's modes: a second run on the task file touches nothing.
+    ChooseTaskFileName();
+    HoldTheDay();
+    EnterNarrowMode();
+  }
   ClearTaskSlots();
 }
 

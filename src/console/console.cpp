@@ -131,10 +131,10 @@ void SetColor(uint8_t color) {
   Host().SetAttribute(attribute);
 }
 
-void WaitForKey() {
+char32_t WaitForKey() {
   WriteLineClear("Hit a key to continue.");
   while (KeyWaiting()) GetKey();
-  GetKey();
+  return GetKey();
 }
 
 void EndProgram(int code) {

@@ -57,7 +57,9 @@ void SoundAlarm();
 void DrawRule();
 void ClearVideoMemory();
 void SetColor(uint8_t color);
-void WaitForKey();
+/// "Hit a key to continue.", then waits for a key (keys typed ahead are passed over): its
+/// character.
+char32_t WaitForKey();
 
 /// Restores the start-up text mode if it was left, writes the message as one line to the error
 /// stream and ends the program with kExitFailed.

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/side_panel.h"
 #include "platform/text_append.h"
@@ -57,6 +58,15 @@ struct LocalTime {
   int minute = 0;
   int second = 0;
 };
+
+/// A lock the process holds until it destroys this.
+class HeldLock {
+ public:
+  virtual ~HeldLock() = default;
+};
+
+/// How reading a small file of the program's own went.
+enum class SmallFileRead : uint8_t { kRead, kMissing, kUnusable };
 
 /// What a job takes the terminal for: keys (the dialogue), or keys and the grid (a run).
 enum class TerminalUse : uint8_t { kKeys, kGrid };
@@ -180,6 +190,31 @@ class Platform {
   /// The width in columns of the terminal that standard output shows, or 0 when it is no
   /// terminal (or its width is not known).
   virtual int OutputColumns() { return 0; }
+
+  // The day kept on disk: the state folder's own files, real files on every platform. Each
+  // port defines these for its platform and the test platforms alike.
+  /// Takes the exclusive lock of the file at `path` (made when missing, its folders too) and
+  /// writes `note` into it. Null when another process holds it, `holder` then giving that
+  /// one's note (empty on failure, `error` then saying why). Two that try at the same instant:
+  /// one gets it.
+  virtual std::unique_ptr<HeldLock> TakeLock(std::string_view path, std::string_view note,
+                                             std::string* holder, std::string* error);
+  /// Whether some process holds the lock at `path`, and its note; takes nothing for long.
+  virtual bool LockHeld(std::string_view path, std::string* note);
+  /// A regular file's bytes, at most 1 MiB; a link, a FIFO, a folder or anything else is
+  /// unusable, never opened for reading, with `reason` saying what it is.
+  virtual SmallFileRead ReadSmallFile(std::string_view path, std::string* bytes,
+                                      std::string* reason);
+  /// Replaces the file by one of `bytes`, written beside it and renamed over it, so that no
+  /// reader ever sees half of it; with `sync`, on the disk before this returns.
+  virtual bool ReplaceSmallFile(std::string_view path, std::string_view bytes, bool sync,
+                                std::string* error);
+  /// The names in the folder; none when it cannot be read.
+  virtual std::vector<std::string> FolderEntries(std::string_view folder);
+  virtual bool RemoveFile(std::string_view path);
+  /// The file's absolute path with its links resolved, or as given when it cannot be.
+  virtual std::string ResolvedPath(std::string_view name);
+  virtual long ProcessId();
 
   // Ending on request (SIGTERM, SIGHUP, the console's window closed).
   /// While held, a request to end only marks itself: EndRequested gives true, the wait for a

@@ -9,6 +9,7 @@
 #include "program/commands.h"
 #include "screen/final_report.h"
 #include "screen/timer_screen.h"
+#include "taskfile/day_file.h"
 #include "taskfile/journal.h"
 #include "taskfile/task_file.h"
 #include "tasks/task_table.h"
@@ -21,6 +22,7 @@ void ResetProgramState() {
   ResetConsole();
   ResetJournal();
   ResetTimerScreen();
+  ResetDayFile();
 }
 
 bool MainLoopPass() {
@@ -28,6 +30,7 @@ bool MainLoopPass() {
   DrawActionBar();
   const Command command = ReadCommand();
   ApplyCommand(command);
+  KeepTheDay(command != Command::CmdNone);
   return command != Command::CmdNone;
 }
 
@@ -62,9 +65,14 @@ void FinishRun() {
 }
 
 void ReportJournalFailure(const std::string& failure) {
-  if (failure.empty()) return;
-  Host().SetStream(Stream::kErrors);
-  WriteLine(failure);
+  if (!failure.empty()) {
+    Host().SetStream(Stream::kErrors);
+    WriteLine(failure);
+  }
+  for (const std::string& note : DayFileNotes()) {
+    Host().SetStream(Stream::kErrors);
+    WriteLine(note);
+  }
 }
 
 int RunProgram() {
@@ -79,8 +87,10 @@ int RunProgram() {
   NoteRunStart();
   // From here on a SIGTERM or SIGHUP waits until what the run counted is in the journal.
   Host().HoldEndRequests(true);
+  StartTheDay();
   RunMainLoop();
   const std::string journalFailure = AppendRunToJournal();
+  EndTheDay(journalFailure.empty());
   Host().HoldEndRequests(false);
   if (Host().EndRequested()) {
     RestoreTextMode();

@@ -84,8 +84,12 @@ void AppendTwoDigits(int value, std::string* out) {
 }  // namespace
 
 LocalTime RunStartedAt;
+JournaledPart Journaled[kTaskSlots];
 
-void ResetJournal() { RunStartedAt = LocalTime(); }
+void ResetJournal() {
+  RunStartedAt = LocalTime();
+  for (JournaledPart& part : Journaled) part = JournaledPart();
+}
 
 void NoteRunStart() { RunStartedAt = Host().LocalDateTime(); }
 
@@ -119,58 +123,82 @@ std::string_view OutcomeWord(TaskOutcome outcome) {
   return "open";
 }
 
+std::string JournalLine(const LocalTime& started, std::string_view name, int32_t workedSeconds,
+                        uint16_t minMinutes, uint16_t maxMinutes, TaskOutcome outcome,
+                        uint16_t extensions) {
+  std::string date(std::to_string(started.year));
+  date.push_back('-');
+  AppendTwoDigits(started.month, &date);
+  date.push_back('-');
+  AppendTwoDigits(started.day, &date);
+  std::string startedAt;
+  AppendTwoDigits(started.hour, &startedAt);
+  startedAt.push_back(':');
+  AppendTwoDigits(started.minute, &startedAt);
+  startedAt.push_back(':');
+  AppendTwoDigits(started.second, &startedAt);
+  // A tab or a line end in a name would break the line's fields: every control code is a
+  // blank here.
+  std::string plainName(name);
+  for (char& c : plainName) {
+    if (static_cast<uint8_t>(c) < 32 || c == 127) c = ' ';
+  }
+  const std::string fields[] = {date,
+                                startedAt,
+                                plainName,
+                                std::to_string(workedSeconds),
+                                std::to_string(minMinutes),
+                                std::to_string(maxMinutes),
+                                std::string(OutcomeWord(outcome))};
+  std::string line;
+  for (const std::string& field : fields) {
+    line.append(field);
+    line.push_back('\t');
+  }
+  line.append(std::to_string(extensions));
+  line.push_back('\n');
+  return line;
+}
+
+bool JournalsAnything(const JournaledPart& before, int32_t seconds, uint16_t extensions,
+                      TaskOutcome outcome) {
+  return !before.any || seconds != before.seconds || extensions != before.extensions ||
+         outcome != before.outcome;
+}
+
 std::string JournalRecords() {
-  std::string date(std::to_string(RunStartedAt.year));
-  date.push_back('-');
-  AppendTwoDigits(RunStartedAt.month, &date);
-  date.push_back('-');
-  AppendTwoDigits(RunStartedAt.day, &date);
-  std::string started;
-  AppendTwoDigits(RunStartedAt.hour, &started);
-  started.push_back(':');
-  AppendTwoDigits(RunStartedAt.minute, &started);
-  started.push_back(':');
-  AppendTwoDigits(RunStartedAt.second, &started);
   std::string records;
   for (uint8_t slot = 0; slot < TaskCount && slot < kTaskSlots; ++slot) {
     const TaskRecord& task = TaskTable[slot];
-    // A tab or a line end in a name would break the line's fields: every control code is a
-    // blank here.
-    std::string name = task.Name.ToString();
-    for (char& c : name) {
-      if (static_cast<uint8_t>(c) < 32 || c == 127) c = ' ';
-    }
-    const std::string fields[] = {date,
-                                  started,
-                                  name,
-                                  std::to_string(task.SecondsWorked),
-                                  std::to_string(task.MinMinutes),
-                                  std::to_string(task.MaxMinutes),
-                                  std::string(OutcomeWord(OutcomeOf(slot)))};
-    for (const std::string& field : fields) {
-      records.append(field);
-      records.push_back('\t');
-    }
-    records.append(std::to_string(task.ExtraMinutes));
-    records.push_back('\n');
+    const JournaledPart& before = Journaled[slot];
+    const TaskOutcome outcome = OutcomeOf(slot);
+    if (!JournalsAnything(before, task.SecondsWorked, task.ExtraMinutes, outcome)) continue;
+    records += JournalLine(RunStartedAt, task.Name.View(), task.SecondsWorked - before.seconds,
+                           task.MinMinutes, task.MaxMinutes, outcome,
+                           static_cast<uint16_t>(task.ExtraMinutes - before.extensions));
   }
   return records;
 }
 
-std::string AppendRunToJournal() {
-  if (TaskCount == 0) return "";
+std::string AppendToJournal(std::string_view records) {
+  if (records.empty()) return "";
   std::string why;
   const std::string path = JournalPath(&why);
   std::string error;
   if (path.empty()) {
     if (why.empty()) return "";  // turned off
     error = why;
-  } else if (Host().AppendRecords(path, kJournalHeader, JournalRecords(), &error)) {
+  } else if (Host().AppendRecords(path, kJournalHeader, records, &error)) {
     return "";
   }
   std::string line = "dutybell: the journal";
   if (!path.empty()) line += " (" + path + ")";
   return line + " could not be written: " + error;
+}
+
+std::string AppendRunToJournal() {
+  if (TaskCount == 0) return "";
+  return AppendToJournal(JournalRecords());
 }
 
 std::string ParseJournalLine(std::string_view line, JournalRecord* record) {

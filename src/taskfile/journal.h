@@ -16,6 +16,16 @@ namespace dutybell {
 /// The local date and time at which the run started; noted by NoteRunStart.
 extern LocalTime RunStartedAt;
 
+/// What of each task an earlier run of the same day put in the journal already: the lines of a
+/// day that goes on hold only the rest, and none for a task with nothing new.
+struct JournaledPart {
+  bool any = false;  // the journal holds a line of the day for it
+  int32_t seconds = 0;
+  uint16_t extensions = 0;
+  TaskOutcome outcome = TaskOutcome::kOpen;
+};
+extern JournaledPart Journaled[kTaskSlots];
+
 void ResetJournal();
 void NoteRunStart();
 
@@ -31,8 +41,21 @@ inline constexpr std::string_view kJournalHeader =
 /// The word the journal keeps for an outcome.
 std::string_view OutcomeWord(TaskOutcome outcome);
 
-/// The run's lines: one for each loaded task, in table order.
+/// One task's line: the run's start, the task, and what the run did with it.
+std::string JournalLine(const LocalTime& started, std::string_view name, int32_t workedSeconds,
+                        uint16_t minMinutes, uint16_t maxMinutes, TaskOutcome outcome,
+                        uint16_t extensions);
+
+/// Whether a task's line goes into the journal, and what it then holds beyond `before`.
+bool JournalsAnything(const JournaledPart& before, int32_t seconds, uint16_t extensions,
+                      TaskOutcome outcome);
+
+/// The run's lines: one for each loaded task, in table order, less what Journaled holds.
 std::string JournalRecords();
+
+/// Appends lines to the journal: "" when they were written (or the journal is off), otherwise
+/// the one line that says why not.
+std::string AppendToJournal(std::string_view records);
 
 /// Appends the run's lines to the journal: "" when they were written (or the journal is off),
 /// otherwise the one line that says why not.

@@ -8,6 +8,7 @@
 #include "platform/cp437.h"
 #include "platform/platform.h"
 #include "platform/unicode.h"
+#include "taskfile/day_file.h"
 #include "taskfile/line_reader.h"
 #include "taskfile/task_file_place.h"
 #include "taskfile/task_format.h"
@@ -423,6 +424,7 @@ void LoadLine(std::string_view line, bool cut, bool plain, uint8_t todayBit, Loa
     if (TaskCount < kTaskSlots) {
       LoadLineIntoSlot(line, days, &TaskTable[TaskCount]);
       ++TaskCount;
+      NoteDueLine(line);
       return;
     }
     ++counts->leftOut;  // the table is full: the task is due today but cannot be timed
@@ -471,7 +473,7 @@ void LoadTaskFile() {
   ShowTaskSummary();
   WriteLeftOutNote(counts.leftOut);
   DrawRule();
-  WaitForKey();
+  AskAboutTheDay();
 }
 
 }  // namespace dutybell

@@ -149,14 +149,15 @@ TEST_F(DayTest, SigtermAndSighupKeepWhatWasCountedInTheJournal) {
   }
 }
 
-// Two runs in one folder ending at the same moment: both runs' lines are in the journal, under
-// one header.
+// Two runs in one folder (on two task files, as one task file takes one run at a time) ending at
+// the same moment: both runs' lines are in the journal, under one header.
 TEST_F(DayTest, TwoRunsEndingAtOnceLoseNoJournalLine) {
-  files.Write("tasks.ini", "First|127|5|5|n|n|n\r\nSecond|127|5|5|n|n|n\r\n");
+  files.Write("one.ini", "First|127|5|5|n|n|n\r\nSecond|127|5|5|n|n|n\r\n");
+  files.Write("two.ini", "First|127|5|5|n|n|n\r\nSecond|127|5|5|n|n|n\r\n");
   std::vector<std::string> env = kFixedDate;
   Terminal one, two;
   for (Terminal* t : {&one, &two}) {
-    t->Start({DUTYBELL_BINARY}, env, files.Path(""));
+    t->Start({DUTYBELL_BINARY, t == &one ? "one.ini" : "two.ini"}, env, files.Path(""));
     ASSERT_TRUE(t->WaitForText("Hit a key to continue.")) << t->ScreenText();
     t->Type("x");
   }

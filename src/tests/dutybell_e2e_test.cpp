@@ -1266,6 +1266,8 @@ TEST_F(EndToEndTest, OneNotificationPerTimeUpInEachForm) {
     runs.push_back(std::make_unique<Terminal>());
     std::vector<std::string> env = kFixedDate;
     env.push_back("DUTYBELL_NOTIFY=" + c.notify);
+    // A state folder each: one task file takes one run at a time.
+    env.push_back("XDG_STATE_HOME=" + files.Path(".state-" + c.notify));
     runs.back()->Start({DUTYBELL_BINARY}, env, files.Path(""));
   }
   for (std::size_t i = 0; i < runs.size(); ++i) {
