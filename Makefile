@@ -34,6 +34,7 @@ bench:
 	./$(BUILD)/bench/dutybell_bench
 	python3 bench/check_bench.py --binary $(BUILD)/bench/dutybell
 	python3 bench/history_bench.py --binary $(BUILD)/bench/dutybell
+	python3 bench/week_bench.py --binary $(BUILD)/bench/dutybell
 	./$(BUILD)/bench/terminal_bench --seconds $(BENCH_SECONDS)
 
 # The terminal benchmark's pace and idle spans; 600 for the full pace run.

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/unicode.h"
 #include "taskfile/journal.h"
 #include "tests/test_fixture.h"
 
@@ -93,6 +94,25 @@ TEST_F(DayRunTest, ANameTooLongForTheOutcomeMovesItToALineOfItsOwn) {
   EXPECT_EQ(lines[1], name + "  00:01:00  0-12 min");
   EXPECT_EQ(lines[2], std::string(31, ' ') + "acknowledged 00:00:03 late, extended by 1 minute");
   for (const std::string& line : lines) EXPECT_LE(line.size(), 79u) << line;
+}
+
+// A name of wide characters is cut to the 38 cells the grid shows of it, between two of them:
+// its column, the times and the outcome stay within the 80 columns.
+TEST_F(DayRunTest, AWideNameIsCutToItsCellsAsOnTheGrid) {
+  platform.AddKey(1, 'x');
+  platform.AddKey(3, 27);
+  platform.AddKey(4, 'k');
+  std::string name;
+  for (int i = 0; i < 36; ++i) name += "\u4f1a";  // 72 cells
+  ASSERT_EQ(RunOn(name + "|127|5|5|n|n|n\r\nShort|127|5|5|n|n|n\r\n"), 0);
+  const std::vector<std::string> lines = Lines(Stream::kOutput);
+  ASSERT_GE(lines.size(), 5u);
+  const std::string shown = name.substr(0, 19 * 3);  // 19 of them: 38 cells
+  EXPECT_EQ(lines[1], shown + "  00:00:03  5 min");
+  EXPECT_EQ(lines[2], std::string(40, ' ') + "open when the run ended");
+  EXPECT_EQ(lines[3], "Short" + std::string(33, ' ') + "  00:00:00  5 min");
+  EXPECT_EQ(lines[4], std::string(40, ' ') + "open when the run ended");
+  for (const std::string& line : lines) EXPECT_LE(TextWidth(line), 79) << line;
 }
 
 TEST_F(DayRunTest, TheHintNamesTheConfigurationFolderWhenNoFileIsNamed) {

@@ -58,10 +58,12 @@ TEST_F(RunTest, TwoTasksFromTheFirstTickToTheFinalReport) {
   EXPECT_EQ(s.rows[5], Padded(" You have worked 00:00:01 on this task."));
   EXPECT_EQ(s.rows[6], Padded("      This task cannot be extended."));
   EXPECT_EQ(s.attrs[6][6], 11);
-  EXPECT_EQ(s.rows[7], kBlank);
-  EXPECT_EQ(s.rows[8], "Reply to the letters first " + Pairs(6) + std::string(1, '\0'));
+  EXPECT_EQ(s.rows[7], Padded(""));  // blanked after the extension line
+  // The comment's rows, blanked whole before it is written.
+  EXPECT_EQ(s.rows[8], "Reply to the letters first " + Pairs(6) + " ");
   EXPECT_EQ(s.attrs[8][0], 8);
-  for (int r = 9; r <= 12; ++r) EXPECT_EQ(s.rows[r], Pairs(19) + std::string(2, '\0')) << r;
+  EXPECT_EQ(s.attrs[8][39], 8);
+  for (int r = 9; r <= 12; ++r) EXPECT_EQ(s.rows[r], Pairs(19) + "  ") << r;
   EXPECT_EQ(s.rows[13], "Statistics:" + std::string(29, '\0'));
   EXPECT_EQ(s.rows[14], Padded("Total time elapsed: 00:00:01"));
   EXPECT_EQ(s.rows[15], Padded("Time spent on tasks: 00:00:01"));

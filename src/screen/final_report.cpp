@@ -57,6 +57,10 @@ std::string PaddedTo(std::string text, std::size_t width) {
   return text;
 }
 
+/// The name as the grid shows it: at most as wide as 38 narrow letters, a name of wide ones cut
+/// there, between two characters, so that its column and the times after it fit the row.
+std::string_view NameShown(const TaskRecord& task) { return FitToCells(task.Name.View(), 38); }
+
 /// Each task of the day on a line of its own: name, time worked, minimum-maximum, outcome.
 void ShowTaskLines() {
   if (TaskCount == 0) return;
@@ -64,12 +68,13 @@ void ShowTaskLines() {
   std::size_t nameWidth = 0;
   std::size_t rangeWidth = 0;
   for (uint8_t slot = 0; slot < TaskCount && slot < kTaskSlots; ++slot) {
-    nameWidth = std::max(nameWidth, static_cast<std::size_t>(TextWidth(TaskTable[slot].Name)));
+    nameWidth =
+        std::max(nameWidth, static_cast<std::size_t>(TextWidth(NameShown(TaskTable[slot]))));
     rangeWidth = std::max(rangeWidth, MinutesRange(TaskTable[slot]).size());
   }
   for (uint8_t slot = 0; slot < TaskCount && slot < kTaskSlots; ++slot) {
     const TaskRecord& task = TaskTable[slot];
-    std::string line = PaddedTo(task.Name.ToString(), nameWidth) + "  ";
+    std::string line = PaddedTo(std::string(NameShown(task)), nameWidth) + "  ";
     const auto timeColumn = static_cast<std::size_t>(TextWidth(line));  // in cells
     line += FormatDuration(task.SecondsWorked).View();
     line += "  " + PaddedTo(MinutesRange(task), rangeWidth) + "  ";

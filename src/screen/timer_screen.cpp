@@ -18,7 +18,6 @@ namespace {
 const ShortString<1> kBar("\u2502");  // code page 437's 179, the bar between actions
 constexpr uint8_t kCommentTop = 9;
 constexpr uint8_t kCommentBottom = 13;
-constexpr uint8_t kFillerColumns = 38;  // 19 pairs of code 0 and a space
 
 void AppendTwoDigits(ShortString<16>* text, int32_t value) {
   if (value < 10) text->Append('0');
@@ -71,7 +70,11 @@ void WriteTimeLeft(std::string_view text, bool alarm) {
     return;
   }
   if (AlarmBlinkBlank) {
+    // Blanks in the blinking colour: the row is still the alarm's, and a short window that
+    // leaves out blank rows keeps it in its place.
+    SetColor(142);
     WriteLineClear("");
+    SetColor(7);
     return;
   }
   const std::size_t pad = text.size() < ScreenCols ? ScreenCols / 2 - text.size() / 2 : 0;
@@ -126,31 +129,30 @@ void DrawCurrentTask() {
   line.Append(FormatDuration(task.SecondsWorked));
   line.Append(" on this task.");
   WriteCentered(line);
-  if (!task.CanExtend) {
-    SetColor(11);
-    WriteCentered("This task cannot be extended.");
-    SetColor(7);
+  const int32_t open = task.MaxMinutes - task.MinMinutes - task.ExtraMinutes;
+  if (task.CanExtend && open > 0) {
+    line.Assign("You can extend this for ");
+    line.Append(IntToStr(open));
+    line.Append(" more minutes");
+    if (open == 1) line.Truncate(line.Length() - 1);
   } else {
-    int32_t open = task.MaxMinutes - task.MinMinutes - task.ExtraMinutes;
-    if (open > 0) {
-      line.Assign("You can extend this for ");
-      line.Append(IntToStr(open));
-      line.Append(" more minutes");
-      if (open == 1) line.Truncate(line.Length() - 1);
-      WriteCentered(line);
-    } else {
-      SetColor(11);
-      WriteCentered("This task cannot be extended further.");
-      SetColor(7);
-    }
+    line.Assign(task.CanExtend ? "This task cannot be extended further."
+                               : "This task cannot be extended.");
+    SetColor(11);
   }
+  WriteCentered(line);
+  SetColor(7);
+  // A line of 1000 minutes or more runs on into row 8, whose rest its clear blanks; after a
+  // line that fits row 7, row 8 is blanked here, so that no such end stays under a later task.
+  if (line.Length() < ScreenCols) WriteLineClear("");
   if (!task.Comment.Empty()) {
     SetColor(8);
-    // The comment's filler blanks 38 columns of its rows; a word of 39 or more characters runs
-    // on into the last two, which are blanked here the same way, with code 0.
+    // The comment's filler blanks only what its words leave of a row up to the last pair that
+    // fits: every row of it is blanked whole first, so that nothing of an earlier task's
+    // comment, a wide character's half included, stays beside a shorter one.
     for (uint8_t row = kCommentTop; row <= kCommentBottom; ++row) {
-      GotoCell(static_cast<uint8_t>(kFillerColumns + 1), row);
-      WriteText(std::string_view("\0\0", 2));
+      GotoCell(1, row);
+      WriteLineClear("");
     }
     GotoCell(1, kCommentTop);
     WriteText(task.Comment);

@@ -69,13 +69,15 @@ TEST_F(TimerScreenTest, ExtensionLine) {
     std::string row7, row8;
     uint8_t colour;
   } cases[] = {
-      {false, 5, 5, 0, Padded("      This task cannot be extended."), kBlank, 11},
-      {true, 10, 12, 2, Padded("  This task cannot be extended further."), kBlank, 11},
-      {true, 10, 12, 1, Padded("  You can extend this for 1 more minute"), kBlank, 7},
-      {true, 10, 12, 0, Padded(" You can extend this for 2 more minutes"), kBlank, 7},
+      {false, 5, 5, 0, Padded("      This task cannot be extended."), Padded(""), 11},
+      {true, 10, 12, 2, Padded("  This task cannot be extended further."), Padded(""), 11},
+      {true, 10, 12, 1, Padded("  You can extend this for 1 more minute"), Padded(""), 7},
+      {true, 10, 12, 0, Padded(" You can extend this for 2 more minutes"), Padded(""), 7},
       // Three digits fill the row: the clear then blanks row 8.
       {true, 0, 100, 0, "You can extend this for 100 more minutes", Padded(""), 7},
       {true, 0, 1000, 0, "You can extend this for 1000 more minute", Padded("s"), 7},
+      // The run-on's end goes with the next line that fits.
+      {false, 5, 5, 0, Padded("      This task cannot be extended."), Padded(""), 11},
   };
   for (const Case& c : cases) {
     ClearVideoMemory();
@@ -133,19 +135,47 @@ TEST_F(TimerScreenTest, ANameOfThirtyEightWideCharactersIsCutAtTheRow) {
   EXPECT_EQ(platform.titles.back().rfind(name + " - ", 0), 0u);  // the title has the whole name
 }
 
-// A word too long for a row runs into columns 39 and 40, which the comment's filler never
-// reaches: the next task's comment rows are blank there all the same.
-TEST_F(TimerScreenTest, TheNextCommentBlanksAllFortyColumns) {
-  task().Comment = WrapText("A " + std::string(45, 'x') + " word", 40);
-  DrawCurrentTask();
-  ASSERT_EQ(Row(10).substr(38, 2), "xx");
-  task().Comment = WrapText("Short", 40);
-  DrawCurrentTask();
-  for (int row = 9; row <= 13; ++row) {
-    EXPECT_EQ(Row(row).substr(38, 2).find('x'), std::string::npos) << row;
-    EXPECT_EQ(Attr(40, row), 8) << row;
+// Every cell of the comment's rows, and of row 8, is blank after a short comment, whatever
+// the comment before it left there: words that end a row late, a word too long for a row,
+// wide characters, and an extension line that ran on into row 8.
+TEST_F(TimerScreenTest, AShortCommentLeavesNothingOfALongerOneInRowsEightToThirteen) {
+  std::string wide;
+  for (int i = 0; i < 24; ++i) wide += i % 6 == 5 ? " " : "\u4f1a";
+  const std::string earlier[] = {
+      "Notes, documentation or the weekly review of everything that was done this week and "
+      "all that is left for the next one, with a word or two more",
+      "A " + std::string(45, 'x') + " word and then " + std::string(39, 'y') + " more",
+      wide + " " + wide,
+  };
+  auto shown = [&](int row) {  // as the user sees it: code 0 is a blank cell
+    std::string text = Row(row);
+    for (char& c : text) c = c == '\0' ? ' ' : c;
+    return text;
+  };
+  for (const std::string& comment : earlier) {
+    ClearVideoMemory();
+    task().CanExtend = true;
+    task().MinMinutes = 0;
+    task().MaxMinutes = 1099;
+    task().Comment = WrapText(comment, 40);
+    DrawCurrentTask();
+    ASSERT_EQ(shown(8), "s" + std::string(39, ' '));
+    int rowsReachingTheEnd = 0;  // rows whose last ten columns hold something
+    for (int row = 9; row <= 13; ++row) rowsReachingTheEnd += shown(row).substr(30) != "          ";
+    ASSERT_GE(rowsReachingTheEnd, 2) << comment;
+    task().MaxMinutes = 5;
+    task().Comment = WrapText("Short", 40);
+    DrawCurrentTask();
+    EXPECT_EQ(shown(8), std::string(40, ' ')) << comment;
+    EXPECT_EQ(shown(9), "Short" + std::string(35, ' ')) << comment;
+    for (int row = 10; row <= 13; ++row) EXPECT_EQ(shown(row), std::string(40, ' ')) << row;
+    for (int row = 9; row <= 13; ++row) {
+      for (int column = 1; column <= 40; ++column) {
+        EXPECT_NE(platform.screen.CharAt(column, row), kWideTail) << column << ", " << row;
+        EXPECT_EQ(Attr(column, row), 8) << column << ", " << row;
+      }
+    }
   }
-  EXPECT_EQ(Row(9).substr(0, 6), "Short ");
   EXPECT_EQ(platform.screen.Attribute(), 7);
 }
 

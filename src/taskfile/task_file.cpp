@@ -219,8 +219,10 @@ std::unique_ptr<ByteSource> OpenTaskFileForReading() {
 void WriteProgress(uint8_t lineNumber) {
   String255 progress("Processing line #");
   progress.Append(IntToStr(lineNumber));
-  progress.Append('\r');
   WriteText(progress);
+  // After line 255 the number starts again from 0: what a longer number left goes with it.
+  Host().ClearToEndOfRow();
+  WriteText("\r");
 }
 
 /// The check's listing, gathered and written in large pieces, which keeps a large file's check

@@ -69,6 +69,55 @@ TEST_F(TaskSummaryTest, EightTasksHaveNoRules) {
   EXPECT_EQ(Attr(1, 4), 15);
 }
 
+// Seven tasks or fewer have rules while the list with them fits the 23 rows a terminal
+// multiplexer leaves; lines too long for a row (wrapped by the console, wide characters two
+// cells each) count the rows they take, and with too many the rules go: the heading stays on
+// row 1.
+TEST_F(TaskSummaryTest, RulesOnlyWhileTheListWithThemKeepsItsHeadingInView) {
+  std::string wide;
+  for (int i = 0; i < 38; ++i) wide += "\u4f1a";
+  struct Case {
+    const char* what;
+    int tasks;
+    bool actions;
+    int longOnes;  // the last ones have this name
+    std::string longName;
+    bool rules;
+  } cases[] = {
+      {"seven without actions: 17 rows", 7, false, 0, "", true},
+      {"six with actions: 21 rows", 6, true, 0, "", true},
+      {"seven with actions: 24 rows", 7, true, 0, "", false},
+      {"six, two of 38 letters: 23 rows", 6, true, 2, std::string(38, 'n'), true},
+      {"six, three of 38 letters: 24 rows", 6, true, 3, std::string(38, 'n'), false},
+      {"seven, three of 38 wide characters: 23 rows", 7, false, 3, wide, true},
+      {"seven, four of 38 wide characters: 25 rows", 7, false, 4, wide, false},
+  };
+  for (const Case& c : cases) {
+    platform.output.clear();
+    ClearVideoMemory();
+    GotoCell(1, 1);
+    TaskCount = 0;
+    for (int i = 0; i < c.tasks; ++i) {
+      Add(i >= c.tasks - c.longOnes ? c.longName : "Task", 1, 65535).CanPause = c.actions;
+      if (!c.actions) TaskTable[i].CanExtend = false;
+    }
+    ShowTaskSummary();
+    DrawRule();
+    WriteText("Hit a key to continue.");
+    int rules = 0;
+    for (std::size_t at = 0; (at = platform.output.find(kRule, at)) != std::string::npos;) {
+      ++rules;
+      at += kRule.size();
+    }
+    EXPECT_EQ(rules, c.rules ? c.tasks + 1 : 1) << c.what;  // the closing one always
+    const std::string heading = "There are currently " + std::to_string(c.tasks) + " tasks loaded:";
+    EXPECT_EQ(Row(1).substr(0, heading.size()), heading) << c.what;
+    int lastRow = 25;
+    while (lastRow > 1 && Row(lastRow).find("Hit a key") == std::string::npos) --lastRow;
+    EXPECT_LE(lastRow, c.rules ? 23 : 25) << c.what;
+  }
+}
+
 TEST_F(TaskSummaryTest, AMaximumBelowTheMinimumShowsEqualNumbers) {
   platform.dayOfWeek = 3;
   platform.AddKey(1, 'x');

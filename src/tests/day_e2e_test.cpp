@@ -123,9 +123,12 @@ TEST_F(DayTest, EachTaskInTheReportAndInTheJournal) {
   EXPECT_EQ(Split(TempDir::Read(files.Path("elsewhere.tsv")), '\n').size(), 5u);
 }
 
-TEST_F(DayTest, SigtermAndSighupKeepWhatWasCountedInTheJournal) {
+// Every signal whose default ends a program ends it as SIGTERM does; one whose default does
+// not leaves the run going.
+TEST_F(DayTest, EverySignalThatEndsTheRunKeepsWhatWasCountedInTheJournal) {
   files.Write("tasks.ini", "Only|127|5|5|n|n|n\r\nNext|127|5|5|n|n|n\r\n");
-  for (int sig : {SIGTERM, SIGHUP}) {
+  for (int sig : {SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+                  SIGPWR, SIGTRAP, SIGSYS, SIGSTKFLT, SIGRTMIN, SIGRTMAX}) {
     SCOPED_TRACE(sig);
     std::remove(files.Path(".state/dutybell/journal.tsv").c_str());
     Start({});
@@ -133,10 +136,17 @@ TEST_F(DayTest, SigtermAndSighupKeepWhatWasCountedInTheJournal) {
     Term().Type("x");
     ASSERT_TRUE(Term().WaitFor([&] { return GridRow(5).find("00:04:5") != std::string::npos; }))
         << Term().ScreenText();  // some seconds counted
+    if (sig == SIGTERM) {
+      // Signals whose default is to pass or to stop the program pass the run by.
+      for (int harmless : {SIGURG, SIGCHLD, SIGWINCH, SIGCONT}) Term().Signal(harmless);
+      ASSERT_TRUE(Term().WaitForSeconds(1)) << Term().ScreenText();
+      EXPECT_TRUE(Term().altScreen);
+    }
     Term().Signal(sig);
     EXPECT_EQ(Term().Finish(), 128 + sig);  // ended as the signal ends it
     EXPECT_FALSE(Term().altScreen);
     EXPECT_TRUE(Term().cursorVisible);
+    EXPECT_TRUE(Term().Cooked());
     const std::vector<std::string> lines = Split(Journal(), '\n');
     ASSERT_EQ(lines.size(), 4u) << Journal();
     std::vector<std::string> only = Split(lines[1], '\t');
@@ -225,6 +235,34 @@ TEST_F(DayTest, TheWeekFromAJournalOfSeveralDays) {
   ASSERT_EQ(Term().Finish(), 0);
   EXPECT_EQ(Trim(Term().Row(1)), "There is no journal yet at " + files.Path("none.tsv") + ".");
   EXPECT_EQ(Trim(Term().Row(2)), "Each timed run adds its tasks to it when it ends.");
+}
+
+// A day of 100 hours or more widens every day's column, so that its figures stay apart.
+TEST_F(DayTest, TheWeekKeepsItsColumnsApartPastOneHundredHours) {
+  const std::string journal = files.Write(
+      "journal.tsv",
+      "# date\tstarted\ttask\tworked seconds\tminimum minutes\tmaximum minutes\toutcome\t"
+      "extensions\n"
+      "2026-12-22\t09:00:00\tReading\t216000\t60\t60\tdone\t0\n"  // 60 hours
+      "2026-12-22\t09:00:00\tWriting\t216000\t60\t60\tdone\t0\n"
+      "2026-12-23\t09:00:00\tReading\t1800\t60\t60\tdone\t0\n");
+  Start({"--week"}, {"DUTYBELL_JOURNAL=" + journal});
+  ASSERT_EQ(Term().Finish(), 0);
+  std::vector<std::string> rows;
+  for (int r = 1; r <= 7; ++r) rows.push_back(Trim(Term().Row(r)));
+  std::string rule;
+  for (int i = 0; i < 79; ++i) rule += "\xe2\x94\x80";  // 196
+  EXPECT_EQ(rows,
+            (std::vector<std::string>{
+                "Hours and minutes worked from 2026-12-17 to 2026-12-23:",
+                "Task                      Thu    Fri    Sat    Sun    Mon    Tue    Wed    Week",
+                "                        12-17  12-18  12-19  12-20  12-21  12-22  12-23",
+                "Reading                     -      -      -      -      -  60:00   0:30   60:30",
+                "Writing                     -      -      -      -      -  60:00      -   60:00",
+                rule,
+                "Day total                   -      -      -      -      - 120:00   0:30  120:30",
+            }))
+      << Term().ScreenText();
 }
 
 TEST_F(DayTest, TheConfigurationFolderOnlyWhenThereIsNoTasksIniHere) {

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -557,26 +559,70 @@ TEST_F(EndToEndTest, ASignalStormDoesNotShortenTheLockWait) {
   EXPECT_EQ(TempDir::Read(path), "# ---W---\r\nQ|8|5|5|n|n|n|\r\n\r\n");
 }
 
-// Two faults of the old program, mended: a long word's last two columns stayed on the screen
-// under the next task's comment, and the final screen counted the task a key had just finished.
+// Faults of the old program, mended: what a long comment, a long word, wide characters or an
+// extension line of four digits left in rows 8 to 13 stayed under the next task's shorter
+// comment, and the final screen counted the task a key had just finished.
 TEST_F(EndToEndTest, TheNextCommentAndTheFinalScreenShowWhatIsLeft) {
-  files.Write("tasks.ini", "First|127|5|5|n|y|n|A " + std::string(45, 'x') +
-                               "\r\nSecond|127|4|6|n|y|n|Short\r\n");
+  files.Write("tasks.ini",
+              "First|127|5|1104|n|y|n|Notes, documentation or the weekly review "
+              "of the whole week, with a " +
+                  std::string(45, 'x') +
+                  " word and \xe4\xbc\x9a\xe4\xbc\x9a\xe4\xbc\x9a"
+                  "\xe4\xbc\x9a\xe4\xbc\x9a\xe4\xbc\x9a at the end of its rows"
+                  "\r\nSecond|127|4|6|n|y|n|Short\r\n");
   Start({});
+  auto cells = [&](int row) { return GridRow(row).substr(0, 40); };  // the grid's 40
   ASSERT_TRUE(term.WaitForText("Hit a key to continue."));
   term.Type("x");
   ASSERT_TRUE(term.WaitForText("Statistics:"));
-  ASSERT_EQ(GridRow(10).substr(38, 2), "xx");
+  ASSERT_EQ(cells(7), "You can extend this for 1099 more minute");
+  ASSERT_EQ(Trim(GridRow(8)), "s");
+  ASSERT_EQ(cells(9), "Notes, documentation or the weekly      ");
+  ASSERT_EQ(GridRow(11).substr(38, 2), "xx");
   term.Type("s");
   ASSERT_TRUE(term.WaitFor([&] { return Trim(GridRow(3)) == "                 Second"; }));
-  for (int row = 9; row <= 13; ++row) {
-    EXPECT_EQ(GridRow(row).substr(38, 2), "  ") << row;
+  // Every column of the rows, cell by cell.
+  const std::string blank(40, ' ');
+  EXPECT_EQ(cells(7), " You can extend this for 2 more minutes ");
+  EXPECT_EQ(cells(8), blank);
+  EXPECT_EQ(cells(9), "Short" + std::string(35, ' '));
+  for (int row = 10; row <= 13; ++row) EXPECT_EQ(cells(row), blank) << row;
+  for (int row = 8; row <= 13; ++row) {
+    for (int column = 21; column <= 60; ++column) {
+      EXPECT_EQ(term.Width(column, row), 1) << column << ", " << row;
+    }
   }
   EXPECT_EQ(Trim(GridRow(20)), "Minimum tasktime remaining: 00:04:00");
   term.Type("s");
   ASSERT_TRUE(term.WaitFor([&] { return AtFinalWait(); }));
   EXPECT_EQ(Trim(GridRow(20)), "Minimum tasktime remaining: 00:00:00");
   EXPECT_EQ(Trim(GridRow(21)), "Maximum tasktime remaining: 00:00:00");
+  term.Type("k");
+  EXPECT_EQ(term.Finish(), 0);
+}
+
+// In a window with room for just what the timer holds, the time left blinking away for half a
+// second leaves its row where it is: the rows below do not move up and down with the blink.
+TEST(ShortWindowTest, TheBlinkingTimeLeftKeepsItsRow) {
+  TempDir files;
+  files.Write("tasks.ini", "Due|127|0|0|n|n|n\r\n");
+  Terminal term(40, 14);  // rows 1, 3, 5 to 7, 14 to 17, 19 to 21, 23 and 24
+  term.Start({DUTYBELL_BINARY}, kFixedDate, files.Path(""));
+  ASSERT_TRUE(term.WaitForText("Hit a key to continue.")) << term.ScreenText();
+  term.Type("x");
+  ASSERT_TRUE(term.WaitForText("<SPACE> = Acknowledge")) << term.ScreenText();
+  for (int half = 0; half < 4; ++half) {
+    const bool blank = half % 2 == 1;
+    ASSERT_TRUE(term.WaitFor([&] { return blank == (Trim(term.Row(3)) == ""); }, 1500))
+        << half << "\n"
+        << term.ScreenText();
+    EXPECT_EQ(Trim(term.Row(2)), "                   Due") << half;
+    EXPECT_EQ(Trim(term.Row(4)).rfind(" You have worked 00:00:", 0), 0u) << term.ScreenText();
+    EXPECT_EQ(Trim(term.Row(6)), "Statistics:") << half;
+    EXPECT_EQ(Trim(term.Row(14)), "<SPACE> = Acknowledge") << half;
+  }
+  term.Type(" ");
+  ASSERT_TRUE(term.WaitForText("Hit a key to continue."));
   term.Type("k");
   EXPECT_EQ(term.Finish(), 0);
 }
@@ -614,7 +660,19 @@ TEST_F(EndToEndTest, ASmallWindowAsksForRoomWhileTheTimerCounts) {
   term.Type("x");
   ASSERT_TRUE(term.WaitForText("Statistics:"));
   term.Resize(30, 10);
-  ASSERT_TRUE(term.WaitForText("Enlarge to 40 x 24."));
+  // What the timer holds: rows 1, 3, 5 to 7, 14 to 17, 19 to 21 and 23.
+  ASSERT_TRUE(term.WaitFor([&] { return Trim(term.Row(1)) == "Enlarge to 40 x 13."; }))
+      << term.ScreenText();
+  for (int row = 2; row <= 10; ++row) EXPECT_EQ(Trim(term.Row(row)), "") << row;
+  term.Resize(40, 13);  // room for them: the grid at the top-left, its blank rows left out
+  ASSERT_TRUE(term.WaitFor([&] { return Trim(term.Row(6)) == "Statistics:"; }))
+      << term.ScreenText();
+  EXPECT_EQ(Trim(term.Row(1)), "          The current task is:");
+  EXPECT_EQ(Trim(term.Row(2)), "                  Only");
+  EXPECT_EQ(Trim(term.Row(5)), "      This task cannot be extended.");
+  EXPECT_EQ(Trim(term.Row(10)), "Approximations:");
+  EXPECT_EQ(Trim(term.Row(11)), "Minimum tasktime remaining: 00:05:00");
+  EXPECT_EQ(Trim(term.Row(13)), "Actions:");
   term.Resize(100, 30);
   // Centred anew with the day's plan beside it (23 columns after a gap of 2): the grid starts
   // at column 18, row 3.
@@ -686,6 +744,74 @@ TEST_F(EndToEndTest, CtrlCEndsTheWaitForAFifoWithNoWriter) {
   EXPECT_EQ(term.Finish(), 130);
   EXPECT_FALSE(term.altScreen);
   EXPECT_TRUE(term.Cooked());
+}
+
+// A task file that is slow to come shows how far loading has gone; the number starts again
+// from 0 after line 255, with nothing of the longer one left.
+TEST_F(EndToEndTest, TheLoadingProgressShowsWhileAFileIsSlowToCome) {
+  const std::string fifo = files.Path("fifo.ini");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // at once; its end held back
+  ASSERT_GE(writer, 0);
+  Start({"fifo.ini"});
+  std::string lines;
+  for (int i = 1; i <= 300; ++i) lines += "# line " + std::to_string(i) + "\r\n";
+  ASSERT_EQ(write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  ASSERT_TRUE(term.WaitFor([&] { return Trim(GridRow(1)) == "Processing line #44"; }))
+      << term.ScreenText();
+  EXPECT_EQ(GridRow(1).substr(0, 40), "Processing line #44" + std::string(21, ' '));
+  for (int row = 2; row <= 25; ++row) EXPECT_EQ(Trim(GridRow(row)), "") << row;
+  const std::string last = "Only|127|5|5|n|n|n\r\n";
+  ASSERT_EQ(write(writer, last.data(), last.size()), static_cast<ssize_t>(last.size()));
+  close(writer);
+  ASSERT_TRUE(term.WaitForText("Hit a key to continue.")) << term.ScreenText();
+  EXPECT_EQ(Trim(GridRow(1)), "There are currently 1 tasks loaded:");
+  term.Type("\x03");
+  EXPECT_EQ(term.Finish(), 130);
+}
+
+// The final report cuts a name of wide characters to the 38 cells the grid shows of it: no row
+// runs past the window's 80 columns, so none wraps.
+TEST_F(EndToEndTest, TheFinalReportFitsAWideName) {
+  std::string name;
+  for (int i = 0; i < 36; ++i) name += "\u4f1a";  // 72 cells
+  files.Write("tasks.ini", name + "|127|5|5|n|n|n\r\n");
+  Start({});
+  ASSERT_TRUE(term.WaitForText("Hit a key to continue."));
+  term.Type("x");
+  ASSERT_TRUE(term.WaitForText("Statistics:"));
+  EXPECT_EQ(QuitRun(), 0);
+  EXPECT_EQ(Trim(term.Row(1)), "Tasks:") << term.ScreenText();
+  const std::string shown = name.substr(0, 19 * 3);  // 19 of them: 38 cells
+  EXPECT_EQ(term.Row(2).substr(0, shown.size() + 9), shown + "  00:00:0") << term.ScreenText();
+  EXPECT_EQ(term.Width(37, 2), 2);
+  EXPECT_EQ(term.Cell(39, 2), " ");
+  EXPECT_EQ(Trim(term.Row(2)).substr(shown.size()).rfind("  00:00:0", 0), 0u);
+  EXPECT_EQ(Trim(term.Row(3)), std::string(40, ' ') + "open when the run ended");
+  EXPECT_EQ(Trim(term.Row(4)), "Statistics:");
+  EXPECT_EQ(Trim(term.Row(8)), "Not all tasks were completed!");
+}
+
+// Seven tasks with long lines and no rules: the heading stays on the top row.
+TEST_F(EndToEndTest, TheTaskListKeepsItsHeadingInView) {
+  std::string tasks;
+  for (int i = 0; i < 7; ++i) {
+    tasks += std::string(i == 3 ? 38 : 4, static_cast<char>('A' + i)) + "|127|5|65535|y|y|y\r\n";
+  }
+  files.Write("tasks.ini", tasks);
+  Start({});
+  ASSERT_TRUE(term.WaitForText("Hit a key to continue.")) << term.ScreenText();
+  EXPECT_EQ(Trim(GridRow(1)), "There are currently 7 tasks loaded:") << term.ScreenText();
+  EXPECT_EQ(Trim(GridRow(2)), "AAAA: 5min-65535max.");
+  EXPECT_EQ(Trim(GridRow(3)), "Can pause, skip, defer, extend.");
+  EXPECT_EQ(GridRow(8).substr(0, 40), std::string(38, 'D') + ": ");
+  EXPECT_EQ(Trim(GridRow(9)), "5min-65535max.");
+  EXPECT_EQ(Trim(GridRow(10)), "Can pause, skip, defer, extend.");
+  EXPECT_EQ(Trim(GridRow(15)), "GGGG: 5min-65535max.");
+  EXPECT_EQ(Trim(GridRow(17)), kRule40);
+  EXPECT_EQ(Trim(GridRow(18)), "Hit a key to continue.");
+  term.Type("\x03");
+  EXPECT_EQ(term.Finish(), 130);
 }
 
 // Where no shell with job control could continue it (the program leads its own session), a
@@ -822,9 +948,25 @@ TEST_P(SignalTest, TheTerminalIsRestored) {
   EXPECT_NE(term.output.rfind("\x1b[0m"), std::string::npos);
 }
 
+// The signals whose default ends a program, each with its name.
+struct NamedSignal {
+  int sig;
+  const char* name;
+};
+const NamedSignal kSignalNames[] = {
+    {SIGTERM, "TERM"},     {SIGHUP, "HUP"},   {SIGINT, "INT"},   {SIGSEGV, "SEGV"},
+    {SIGABRT, "ABRT"},     {SIGUSR1, "USR1"}, {SIGUSR2, "USR2"}, {SIGALRM, "ALRM"},
+    {SIGVTALRM, "VTALRM"}, {SIGPROF, "PROF"}, {SIGXCPU, "XCPU"}, {SIGIO, "IO"},
+    {SIGPWR, "PWR"},       {SIGTRAP, "TRAP"}, {SIGSYS, "SYS"},   {SIGSTKFLT, "STKFLT"},
+};
+
 std::vector<SignalCase> AllSignalCases() {
   std::vector<SignalCase> cases;
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGSEGV, SIGABRT}) {
+  std::vector<int> signals;
+  for (const NamedSignal& named : kSignalNames) signals.push_back(named.sig);
+  signals.push_back(SIGRTMIN);
+  signals.push_back(SIGRTMAX);
+  for (int sig : signals) {
     for (Stage stage : {Stage::kSummary, Stage::kTimer, Stage::kFinalWait}) {
       cases.push_back({sig, stage});
     }
@@ -835,12 +977,11 @@ std::vector<SignalCase> AllSignalCases() {
 std::string SignalCaseName(const ::testing::TestParamInfo<SignalCase>& info) {
   static const char* const kStages[] = {"Summary", "Timer", "FinalWait"};
   const int sig = info.param.sig;
-  const char* name = sig == SIGTERM   ? "TERM"
-                     : sig == SIGHUP  ? "HUP"
-                     : sig == SIGINT  ? "INT"
-                     : sig == SIGSEGV ? "SEGV"
-                                      : "ABRT";
-  return std::string(name) + kStages[static_cast<int>(info.param.stage)];
+  std::string name = sig == SIGRTMIN ? "RTMIN" : "RTMAX";
+  for (const NamedSignal& named : kSignalNames) {
+    if (named.sig == sig) name = named.name;
+  }
+  return name + kStages[static_cast<int>(info.param.stage)];
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySignalAndStage, SignalTest, ::testing::ValuesIn(AllSignalCases()),
@@ -1398,6 +1539,150 @@ TEST_F(EndToEndTest, WithoutASoundCardTheErrorStreamStaysEmpty) {
     EXPECT_EQ(t.Finish(), 0) << driver;
     EXPECT_EQ(TempDir::Read(files.Path("errors.txt")), "") << driver;
   }
+}
+
+}  // namespace
+}  // namespace dutybell
+
+namespace dutybell {
+namespace {
+
+std::string Hms(int seconds) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
+                seconds % 60);
+  return text;
+}
+
+// Text centred on the grid's 40 columns as the program centres it.
+std::string Centred(const std::string& text) {
+  return std::string(20 - text.size() / 2, ' ') + text;
+}
+
+// A comment of five full rows: seven words of four letters on each.
+const std::string kFiveRowComment = [] {
+  std::string comment;
+  for (int i = 0; i < 35; ++i) comment += std::string(4, static_cast<char>('a' + i / 7)) + " ";
+  return comment;
+}();
+
+// The timer screen of "Only|127|5|5|y|n|n" with that comment, `elapsed` seconds in: the grid's
+// 25 rows, without trailing blanks.
+std::vector<std::string> FiveRowCommentTimer(int elapsed) {
+  std::vector<std::string> rows(25);
+  rows[0] = Centred("The current task is:");
+  rows[2] = Centred("Only");
+  rows[4] = Centred("...which has " + Hms(300 - elapsed) + " remaining.");
+  rows[5] = Centred("You have worked " + Hms(elapsed) + " on this task.");
+  rows[6] = Centred("This task cannot be extended.");
+  for (int r = 0; r < 5; ++r) {
+    rows[8 + r] = kFiveRowComment.substr(static_cast<std::size_t>(r) * 35, 34);
+  }
+  rows[13] = "Statistics:";
+  rows[14] = "Total time elapsed: " + Hms(elapsed);
+  rows[15] = "Time spent on tasks: " + Hms(elapsed);
+  rows[16] = "Time \"wasted\": 00:00:00";
+  rows[18] = "Approximations:";
+  rows[19] = "Minimum tasktime remaining: 00:05:00";
+  rows[20] = "Maximum tasktime remaining: 00:05:00";
+  rows[22] = "Actions:";
+  rows[23] = "  (P)ause";
+  return rows;
+}
+
+// A multiplexer that takes a row of an 80 x 24 terminal for its status line leaves 23 rows:
+// the timer shows every row it writes, leaving out its blank foot and the blank row above the
+// action bar; the summary shows whole.
+class StatusLineTest : public ::testing::Test {
+ protected:
+  // Starts dutybell in `multiplexer`'s own command line; false when it is not installed.
+  bool Start(const std::vector<std::string>& multiplexer, const std::vector<std::string>& env) {
+    // Not installed: the path is empty, or names no program (CMake's -NOTFOUND).
+    if (access(multiplexer[0].c_str(), X_OK) != 0) return false;
+    files.Write("tasks.ini", "Only|127|5|5|y|n|n|" + kFiveRowComment + "\r\n");
+    std::vector<std::string> args = multiplexer;
+    args.push_back("/usr/bin/env");
+    for (const std::string& e : kFixedDate) args.push_back(e);
+    args.push_back(DUTYBELL_BINARY);
+    term.Start(args, env, files.Path(""));
+    return true;
+  }
+  // The 23 rows above the status line show the grid's rows but 22 and 25, centred across.
+  void ExpectTimerInTwentyThreeRows() {
+    ASSERT_TRUE(term.WaitForText("Hit a key to continue.", 10000)) << term.ScreenText();
+    // The summary, whole, from the top row.
+    EXPECT_EQ(Trim(term.Row(1).substr(20)), "There are currently 1 tasks loaded:")
+        << term.ScreenText();
+    EXPECT_EQ(Trim(term.Row(3).substr(20)), "Only: 5min-5max.");
+    EXPECT_EQ(Trim(term.Row(4).substr(20)), "Can pause.");
+    EXPECT_EQ(Trim(term.Row(6).substr(20)), "Hit a key to continue.");
+    term.Type("x");
+    ASSERT_TRUE(term.WaitFor([&] { return term.Row(23).find("(P)ause") != std::string::npos; }))
+        << term.ScreenText();
+    ASSERT_TRUE(term.WaitFor([&] { return term.ElapsedOnScreen() >= 1; }));
+    const std::vector<std::string> grid = FiveRowCommentTimer(term.ElapsedOnScreen());
+    int windowRow = 1;
+    for (int r = 1; r <= 25; ++r) {
+      if (r == 22 || r == 25) continue;
+      EXPECT_EQ(term.Row(windowRow).substr(0, 20), std::string(20, ' ')) << windowRow;
+      EXPECT_EQ(Trim(term.Row(windowRow).substr(20)), grid[static_cast<std::size_t>(r - 1)])
+          << "grid row " << r << "\n"
+          << term.ScreenText();
+      ++windowRow;
+    }
+    EXPECT_EQ(term.Foreground(21, 14), kYellow);   // "Statistics:"
+    EXPECT_EQ(term.Foreground(21, 9), kDarkGrey);  // the comment
+    EXPECT_EQ(term.ScreenText().find("nlarge"), std::string::npos);
+  }
+  Terminal term{80, 24};
+  TempDir files;
+};
+
+TEST_F(StatusLineTest, TmuxWithItsStatusLineShowsTheTimerInTwentyThreeRows) {
+  const std::string socket = files.Path("tmux.socket");
+  files.Write("tmux.conf", "set -g status on\nset -g remain-on-exit on\n");
+  if (!Start(
+          {std::string(DUTYBELL_TMUX), "-S", socket, "-f", files.Path("tmux.conf"), "new-session"},
+          {})) {
+    GTEST_SKIP() << "tmux is not installed";
+  }
+  ExpectTimerInTwentyThreeRows();
+  term.Type("\x1b");
+  ASSERT_TRUE(term.WaitFor([&] { return term.Row(23).find("Hit a key") != std::string::npos; }))
+      << term.ScreenText();
+  term.Type("k");
+  ASSERT_TRUE(term.WaitForText("Not all tasks were completed!")) << term.ScreenText();
+  const std::string kill = std::string(DUTYBELL_TMUX) + " -S " + socket + " kill-server";
+  EXPECT_EQ(std::system(kill.c_str()), 0);
+  term.Finish();
+}
+
+// GNU screen as it comes has no alternate screen: the final report starts at column 1 of a
+// clear screen, not after the grid's last text.
+TEST_F(StatusLineTest, GnuScreenWithAHardStatusLineShowsTheTimerAndThenTheReport) {
+  files.Write("screenrc",
+              "startup_message off\nhardstatus alwayslastline \"%w\"\nzombie kr\nvbell off\n");
+  const std::string screenDir = files.Path("screens");
+  mkdir(screenDir.c_str(), 0700);
+  if (!Start({std::string(DUTYBELL_SCREEN), "-c", files.Path("screenrc")},
+             {"SCREENDIR=" + screenDir})) {
+    GTEST_SKIP() << "GNU screen is not installed";
+  }
+  ExpectTimerInTwentyThreeRows();
+  term.Type("\x1b");
+  ASSERT_TRUE(term.WaitFor([&] { return term.Row(23).find("Hit a key") != std::string::npos; }))
+      << term.ScreenText();
+  term.Type("k");
+  ASSERT_TRUE(term.WaitForText("Not all tasks were completed!")) << term.ScreenText();
+  EXPECT_EQ(Trim(term.Row(1)), "Tasks:") << term.ScreenText();
+  EXPECT_EQ(Trim(term.Row(2)).rfind("Only  00:00:", 0), 0u) << term.ScreenText();
+  EXPECT_EQ(Trim(term.Row(3)), "Statistics:");
+  EXPECT_EQ(Trim(term.Row(4)).rfind("Total time elapsed: 00:00:", 0), 0u);
+  EXPECT_EQ(Trim(term.Row(7)), "Not all tasks were completed!");
+  for (int r = 9; r <= 20; ++r) EXPECT_EQ(Trim(term.Row(r)), "") << r << "\n" << term.ScreenText();
+  ASSERT_TRUE(term.WaitForText("=== Command ")) << term.ScreenText();  // the window stays
+  term.Type("k");  // the ended window goes, and screen with it
+  EXPECT_EQ(term.Finish(), 0);
 }
 
 }  // namespace

@@ -26,6 +26,9 @@ namespace dutybell {
 namespace {
 
 constexpr int kEscapeWaitMs = 25;  // a lone ESC: nothing else followed it within this time
+// How often what the loader writes is shown while a file loads, or while a FIFO is slow to give
+// more: a person notices a wait from about this long.
+constexpr int kLoadingShownEveryMs = 250;
 
 // What a signal handler needs to give the terminal back; set by the one platform instance.
 int gOutFd = -1;
@@ -173,6 +176,59 @@ int WaitForAny(pollfd* fds, int count, const timespec* timeout) {
 #endif
 }
 
+// A signal that a fault of the program itself raises (a breakpoint, a refused system call)
+// ends it at once; sent by another program (kill), it ends the program as SIGTERM does.
+void OnTrapOrSystemCall(int sig, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_code <= 0) {
+    OnEndSignal(sig);
+  } else {
+    OnFatalSignal(sig);
+  }
+}
+
+// Every other signal whose default ends the program ends it as SIGTERM does: the terminal given
+// back and the day kept. One ignored from the start (nohup, a shell's trap), or handled already
+// (a profiler's SIGPROF), stays so.
+void HandleEndingSignals() {
+  const int ending[] = {
+      SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+#ifdef SIGPWR
+      SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+      SIGSTKFLT,
+#endif
+#ifdef SIGLOST
+      SIGLOST,
+#endif
+#ifdef SIGEMT
+      SIGEMT,
+#endif
+  };
+  auto taken = [](int sig) {
+    struct sigaction now = {};
+    return sigaction(sig, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) != 0 ||
+           now.sa_handler != SIG_DFL;
+  };
+  for (const int sig : ending) {
+    if (!taken(sig)) Handle(sig, OnEndSignal);
+  }
+#ifdef SIGRTMIN
+  // The real-time signals end a program too.
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) {
+    if (!taken(sig)) Handle(sig, OnEndSignal);
+  }
+#endif
+  for (const int sig : {SIGTRAP, SIGSYS}) {
+    if (taken(sig)) continue;
+    struct sigaction action = {};
+    action.sa_sigaction = OnTrapOrSystemCall;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO;
+    sigaction(sig, &action, nullptr);
+  }
+}
+
 int64_t MonotonicMs() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -272,6 +328,7 @@ PosixPlatform::PosixPlatform(int argc, char** argv)
   Handle(SIGCONT, OnContinue);
   Handle(SIGWINCH, OnResize);
   Handle(SIGINT, OnInterrupt);
+  HandleEndingSignals();
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);  // a file-size limit fails the write instead of ending the program
   StartAlarmChannels();
@@ -599,20 +656,31 @@ std::unique_ptr<ByteSource> PosixPlatform::OpenForReading(std::string_view name,
   return PosixOpenForReading(name, error, [this](int fd) { AwaitFileData(fd); });
 }
 
+void PosixPlatform::ShowLoadingWhenDue() {
+  if (!OnGrid()) return;
+  const int64_t now = MonotonicMs();
+  if (loadingShownAt_ < 0) loadingShownAt_ = now;
+  if (now - loadingShownAt_ < kLoadingShownEveryMs) return;
+  loadingShownAt_ = now;
+  Flush();
+}
+
 void PosixPlatform::AwaitFileData(int fd) {
+  ShowLoadingWhenDue();
   if (fd < 0 && !keysTaken_) {
     // A file that is there to be read, and no keys watched yet: only a signal's Ctrl-C can
     // come, and it is counted without a call to the system.
     if (gInterrupts.load() == 0) return;
   }
   for (;;) {
-    const bool ready = PumpInput(fd < 0 ? 0 : -1, fd);
+    const bool ready = PumpInput(fd < 0 ? 0 : (OnGrid() ? kLoadingShownEveryMs : -1), fd);
     // Keys typed while the file loads are typed ahead of the summary, whose wait would pass
     // them over: taking them now lets Ctrl-C end the load however long it takes.
     bool interrupted = false;
     while (decoder_.Pending()) interrupted |= decoder_.Next() == kKeyCtrlC;
     if (interrupted && onInterrupt_) onInterrupt_();
     if (fd < 0 || ready) return;
+    ShowLoadingWhenDue();
   }
 }
 

@@ -76,6 +76,9 @@ class PosixPlatform : public ConsolePlatform {
   bool PumpWait(const timespec* timeout, int alsoFd);
   /// Until `fd` can be read (-1: not at all), taking the keys that come meanwhile.
   void AwaitFileData(int fd);
+  /// On the grid, what the loader has written (its progress) is shown when a quarter second has
+  /// passed since the file's first read or the last time it was shown.
+  void ShowLoadingWhenDue();
   /// Waits at most `ms` for input or a signal; false when Ctrl-C was typed, or SIGINT, SIGTERM
   /// or SIGHUP came (the keys typed meanwhile are passed over).
   bool PauseUnlessInterrupted(int ms);
@@ -118,6 +121,7 @@ class PosixPlatform : public ConsolePlatform {
   bool keysQuiet_ = false;  // the last wait ended with no key to read
   WallTimer wallTimer_;
   std::function<void()> onInterrupt_;
+  int64_t loadingShownAt_ = -1;  // monotonic ms; -1 before the first read of a file
   Speaker speaker_;
   Attention attention_;
   bool utf8_ = false;

@@ -70,17 +70,14 @@ void Renderer::Render(const TextCell* cells, std::string* out, const SidePanel& 
           "\x1b[0m"    // SGR 0: default colours, no blink
           "\x1b[H"     // CUP: the cursor home
           "\x1b[2J");  // ED 2: erase the whole screen
-      out->append(place.note);
+      out->append(place.Note());
     }
     valid_ = true;
     return;  // the timer keeps counting; the grid is shown again once there is room
   }
-  const int shownRows = place.shownRows;
-  const int firstRow = place.firstRow;
   const int panelCols = place.panelCols;
   if (layout_.Changed(place)) valid_ = false;
   // The terminal counts rows and columns from 1.
-  const int top = place.top + 1;
   const int left = place.left + 1;
   const int panelLeft = place.panelLeft + 1;
   if (!valid_) {
@@ -126,13 +123,14 @@ void Renderer::Render(const TextCell* cells, std::string* out, const SidePanel& 
       if (cursorCol > windowCols_ || wide || (utf8_ && !half && cell.Mark != 0)) cursorRow = -1;
     }
   };
-  for (int r = firstRow; r < firstRow + shownRows; ++r) {
+  for (int r = 0; r < kRows; ++r) {
+    if (!place.Shown(r)) continue;
     const TextCell* gridRow = cells + r * kCols;
+    const int row = place.windowRow[r] + 1;
     putRow(
-        top + r, left, kCols, [&](int c) -> const TextCell& { return gridRow[c]; },
-        shown_ + r * kCols);
+        row, left, kCols, [&](int c) -> const TextCell& { return gridRow[c]; }, shown_ + r * kCols);
     putRow(
-        top + r, panelLeft, panelCols,
+        row, panelLeft, panelCols,
         [&](int c) -> const TextCell& { return panel.CellShown(r, c, panelCols); },
         panelShown_ + r * SidePanel::kMaxCols);
   }

@@ -56,7 +56,7 @@ TEST_F(RendererTest, ASmallWindowAsksToBeEnlargedThenRepaints) {
   renderer.SetWindowSize(30, 20);
   std::string out;
   renderer.Render(cells, &out);
-  EXPECT_EQ(out, "\x1b[0m\x1b[H\x1b[2JEnlarge to 40 x 24.");  // the request that fits
+  EXPECT_EQ(out, "\x1b[0m\x1b[H\x1b[2JEnlarge to 40 x 1.");  // the request that fits
   out.clear();
   Put(1, 1, 'x', 7);
   renderer.Render(cells, &out);
@@ -67,27 +67,37 @@ TEST_F(RendererTest, ASmallWindowAsksToBeEnlargedThenRepaints) {
   EXPECT_NE(out.find("\x1b[1;1H\x1b[0;37;40mx"), std::string::npos);
 }
 
-// 24 rows show the grid's first 24 while the bottom row is blank, else its last 24.
-TEST_F(RendererTest, TwentyFourRowsLeaveOutABlankBottomRowElseTheTop) {
+// A short window leaves out rows that hold nothing: the rows shown stand one under the other,
+// and other rows left out repaint the whole.
+TEST_F(RendererTest, AShortWindowLeavesOutBlankRows) {
   Renderer renderer;
-  renderer.SetWindowSize(40, 24);
+  renderer.SetWindowSize(40, 3);
   std::string out;
   Put(1, 1, 'a', 7);
-  Put(1, 24, 'b', 7);
+  Put(1, 9, 'b', 7);
+  Put(1, 24, 'c', 7);
   renderer.Render(cells, &out);
-  EXPECT_NE(out.find("\x1b[1;1H\x1b[0;37;40ma"), std::string::npos);
-  EXPECT_NE(out.find("\x1b[24;1H\x1b[0;37;40mb"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[1;1H\x1b[0;37;40ma"), std::string::npos) << out;
+  EXPECT_NE(out.find("\x1b[2;1H\x1b[0;37;40mb"), std::string::npos) << out;
+  EXPECT_NE(out.find("\x1b[3;1H\x1b[0;37;40mc"), std::string::npos) << out;
   out.clear();
-  Put(1, 25, 'c', 7);
+  Put(1, 9, ' ', 7);
+  Put(1, 12, 'd', 7);
   renderer.Render(cells, &out);
-  EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u);  // a full repaint, one row up
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u);
+  EXPECT_NE(out.find("\x1b[2;1H\x1b[0;37;40md"), std::string::npos) << out;
+  out.clear();
+  Put(1, 13, 'e', 7);
+  renderer.Render(cells, &out);
+  EXPECT_EQ(out, "\x1b[0m\x1b[H\x1b[2JPlease enlarge the window to 40 x 4.");
+  out.clear();
+  Put(1, 25, 'f', 7);  // a text that has scrolled to the last row: its top rows go
+  renderer.Render(cells, &out);
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u);
   EXPECT_EQ(out.find('a'), std::string::npos);
-  EXPECT_NE(out.find("\x1b[23;1H\x1b[0;37;40mb"), std::string::npos);
-  EXPECT_NE(out.find("\x1b[24;1H\x1b[0;37;40mc"), std::string::npos);
-  renderer.SetWindowSize(40, 23);
-  out.clear();
-  renderer.Render(cells, &out);
-  EXPECT_EQ(out, "\x1b[0m\x1b[H\x1b[2JPlease enlarge the window to 40 x 24.");
+  EXPECT_EQ(out.find('d'), std::string::npos);
+  EXPECT_NE(out.find("\x1b[1;1H\x1b[0;37;40me"), std::string::npos) << out;
+  EXPECT_NE(out.find("\x1b[3;1H\x1b[0;37;40mf"), std::string::npos) << out;
 }
 
 // A wide character is sent once for its two cells, and the next cell is placed anew, so a

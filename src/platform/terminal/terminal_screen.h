@@ -18,9 +18,13 @@ namespace dutybell {
 class TerminalScreen : public Presenter {
  public:
   /// What gives the terminal back wherever the program stands; a port's signal handler may
-  /// send it as it is.
+  /// send it as it is. The grid is wiped and the cursor put home first: a terminal that has no
+  /// alternate screen (GNU screen as it comes) then has what follows start on a clear screen,
+  /// at column 1, not after the grid's last text; one that has it never shows those two.
   static constexpr const char* kLeaveGrid =
       "\x1b[0m"      // SGR 0: default colours, no blink
+      "\x1b[H"       // CUP: the cursor home
+      "\x1b[2J"      // ED 2: erase the whole screen
       "\x1b[?1049l"  // the normal screen again, with the cursor saved on entry
       "\x1b[23;0t";  // XTWINOPS 23: pop the title pushed on entry
   static constexpr const char* kResetLook =

@@ -278,7 +278,8 @@ void WindowsConsole::ShowCells(const TextCell* cells, const SidePanel& panel) {
   if (place.tooSmall) {
     if (layout_.Changed(place) || !valid_) {
       ClearGrid();
-      const std::wstring note(place.note.begin(), place.note.end());  // ASCII
+      const std::string_view text = place.Note();
+      const std::wstring note(text.begin(), text.end());  // ASCII
       DWORD ignored;
       WriteConsoleOutputCharacterW(target, note.c_str(), static_cast<DWORD>(note.size()),
                                    {window.Left, window.Top}, &ignored);
@@ -286,21 +287,19 @@ void WindowsConsole::ShowCells(const TextCell* cells, const SidePanel& panel) {
     valid_ = true;
     return;  // the timer keeps counting; the grid is shown again once there is room
   }
-  const int shownRows = place.shownRows;
-  const int firstRow = place.firstRow;
   const int panelCols = place.panelCols;
   if (layout_.Changed(place)) valid_ = false;
   if (!valid_) ClearGrid();
-  const int top = window.Top + place.top;
+  const int top = window.Top;
   const int left = window.Left + place.left;
-  // Each run of changed rows in one call.
+  // Each run of changed rows in one call; a row left out ends a run.
   CHAR_INFO run[kRows * kCols];
   int runStart = -1;
-  for (int r = firstRow; r <= firstRow + shownRows; ++r) {
+  for (int r = 0; r <= kRows; ++r) {
     const TextCell* row = cells + r * kCols;
-    const bool changed =
-        r < firstRow + shownRows && (!valid_ || !RowsEqual(row, shown_ + r * kCols) ||
-                                     (blinkShown_ != shownPhase_ && RowBlinks(cells, r)));
+    const bool changed = r < kRows && place.Shown(r) &&
+                         (!valid_ || !RowsEqual(row, shown_ + r * kCols) ||
+                          (blinkShown_ != shownPhase_ && RowBlinks(cells, r)));
     if (changed) {
       if (runStart < 0) runStart = r;
       CHAR_INFO* line = run + (r - runStart) * kCols;
@@ -311,14 +310,17 @@ void WindowsConsole::ShowCells(const TextCell* cells, const SidePanel& panel) {
       continue;
     }
     if (runStart < 0) continue;
-    SMALL_RECT rect = {static_cast<SHORT>(left), static_cast<SHORT>(top + runStart),
-                       static_cast<SHORT>(left + kCols - 1), static_cast<SHORT>(top + r - 1)};
+    const int runTop = top + place.windowRow[runStart];
+    SMALL_RECT rect = {static_cast<SHORT>(left), static_cast<SHORT>(runTop),
+                       static_cast<SHORT>(left + kCols - 1),
+                       static_cast<SHORT>(runTop + r - runStart - 1)};
     WriteConsoleOutputW(target, run, {kCols, static_cast<SHORT>(r - runStart)}, {0, 0}, &rect);
     runStart = -1;
   }
   // The side panel beside the grid, a changed row at a time.
   const int panelLeft = window.Left + place.panelLeft;
-  for (int r = firstRow; panelCols > 0 && r < firstRow + shownRows; ++r) {
+  for (int r = 0; panelCols > 0 && r < kRows; ++r) {
+    if (!place.Shown(r)) continue;
     TextCell* shown = panelShown_ + r * SidePanel::kMaxCols;
     bool changed = !valid_;
     bool blinks = false;
@@ -336,8 +338,9 @@ void WindowsConsole::ShowCells(const TextCell* cells, const SidePanel& panel) {
     }
     blinking_ = blinking_ || blinks;
     if (!changed && !(blinks && blinkShown_ != shownPhase_)) continue;
-    SMALL_RECT rect = {static_cast<SHORT>(panelLeft), static_cast<SHORT>(top + r),
-                       static_cast<SHORT>(panelLeft + panelCols - 1), static_cast<SHORT>(top + r)};
+    const auto windowRow = static_cast<SHORT>(top + place.windowRow[r]);
+    SMALL_RECT rect = {static_cast<SHORT>(panelLeft), windowRow,
+                       static_cast<SHORT>(panelLeft + panelCols - 1), windowRow};
     WriteConsoleOutputW(target, line, {static_cast<SHORT>(panelCols), 1}, {0, 0}, &rect);
   }
   std::copy(cells, cells + kCols * kRows, shown_);

@@ -29,6 +29,9 @@ namespace {
 
 constexpr DWORD kPipePollMs = 20;  // a pipe cannot be waited on: it is looked at this often
 constexpr int kBlinkMs = 500;      // each half of a blink
+// How often what the loader writes is shown while a file loads: a person notices a wait from
+// about this long.
+constexpr ULONGLONG kLoadingShownEveryMs = 250;
 
 // What the console handler tells the main thread, which alone touches the console.
 HANDLE gWake = nullptr;             // set when there is news
@@ -305,6 +308,7 @@ class WindowsPlatform : public ConsolePlatform {
         : file_(std::move(file)), platform_(platform) {}
     long Read(char* buffer, long size) override {
       platform_->TakeKeysWatchingForCtrlC();
+      platform_->ShowLoadingWhenDue();
       return file_->Read(buffer, size);
     }
     std::string ErrorText() const override { return file_->ErrorText(); }
@@ -328,6 +332,17 @@ class WindowsPlatform : public ConsolePlatform {
     return static_cast<DWORD>(kBlinkMs - LocalNow().wMilliseconds % kBlinkMs) + 1;
   }
   bool BlinkDue() const { return OnGrid() && console_.Blinking() && BlinkShown() != lastPhase_; }
+
+  /// On the grid, what the loader has written (its progress) is shown when a quarter second has
+  /// passed since the file's first read or the last time it was shown.
+  void ShowLoadingWhenDue() {
+    if (!OnGrid()) return;
+    const ULONGLONG now = GetTickCount64();
+    if (loadingShownAt_ == 0) loadingShownAt_ = now;
+    if (now - loadingShownAt_ < kLoadingShownEveryMs) return;
+    loadingShownAt_ = now;
+    Flush();
+  }
 
   void TakeKeysWatchingForCtrlC() {
     PumpInput(0);
@@ -461,6 +476,7 @@ class WindowsPlatform : public ConsolePlatform {
   bool inputEnded_ = false;
   bool resized_ = false;
   bool lastPhase_ = true;
+  ULONGLONG loadingShownAt_ = 0;  // 0 before the first read of a file
   bool progressShown_ = false;
   DWORD outputError_ = 0;
   std::deque<char32_t> keys_;
