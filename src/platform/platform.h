@@ -205,8 +205,9 @@ class Platform {
   /// unusable, never opened for reading, with `reason` saying what it is.
   virtual SmallFileRead ReadSmallFile(std::string_view path, std::string* bytes,
                                       std::string* reason);
-  /// Replaces the file by one of `bytes`, written beside it and renamed over it, so that no
-  /// reader ever sees half of it; with `sync`, on the disk before this returns.
+  /// Replaces the file by one of `bytes`, written beside it (as `path` + ".new") and put in its
+  /// place in one step, so that no reader ever sees half of it; with `sync`, on the disk before
+  /// this returns. The earlier file may be left under the other name.
   virtual bool ReplaceSmallFile(std::string_view path, std::string_view bytes, bool sync,
                                 std::string* error);
   /// The names in the folder; none when it cannot be read.

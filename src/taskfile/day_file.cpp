@@ -452,6 +452,7 @@ void SettlePastDays() {
       continue;  // kept for the next start to try again
     }
     Host().RemoveFile(path);
+    Host().RemoveFile(path + ".new");  // the copy a replacement writes over, where one is left
   }
 }
 
@@ -654,6 +655,8 @@ void EndTheDay(bool journaled) {
     }
   }
   WriteDay(true);
+  // The earlier copy that each replacement writes over is of no more use.
+  Host().RemoveFile(Day.dayPath + ".new");
 }
 
 std::vector<std::string> DayFileNotes() {

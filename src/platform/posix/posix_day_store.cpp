@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -43,6 +44,31 @@ bool WriteWhole(int fd, std::string_view bytes) {
     done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+// The bytes written from the file's start.
+bool WriteWholeAt(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Exchanges two names at once (Linux's renameat2); false where the system or the file system
+// cannot, or `to` is not there yet.
+bool SwapNames(const std::string& from, const std::string& to) {
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+  return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0;
+#else
+  static_cast<void>(from);
+  static_cast<void>(to);
+  return false;
+#endif
 }
 
 std::string FolderOf(const std::string& path) {
@@ -152,19 +178,26 @@ bool Platform::ReplaceSmallFile(std::string_view path, std::string_view bytes, b
                                 std::string* error) {
   const std::string name(path);
   const std::string temporary = name + ".new";
+  // The file beside it is written over, not emptied first: a file cut to nothing and written
+  // again, or renamed over another, has the file system write its data out at once (ext4's
+  // safeguard for programs that never sync), a few milliseconds each time.
   const int fd = open(temporary.c_str(),
-                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600);
+                      O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0600);
   if (fd < 0) {
     *error = std::strerror(errno);
     return false;
   }
-  bool written = WriteWhole(fd, bytes) && (!sync || fsync(fd) == 0);
-  int reason = errno;
+  struct stat st;
+  bool written = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && WriteWholeAt(fd, bytes) &&
+                 ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && (!sync || fsync(fd) == 0);
+  int reason = errno != 0 ? errno : EINVAL;  // a folder or a FIFO by that name: no file
   if (close(fd) != 0 && written) {
     written = false;
     reason = errno;
   }
-  if (written && rename(temporary.c_str(), name.c_str()) != 0) {
+  // The two swap places in one step where the system can: the day file is whole at every
+  // instant, and what was there waits beside it to be written over next time.
+  if (written && !SwapNames(temporary, name) && rename(temporary.c_str(), name.c_str()) != 0) {
     written = false;
     reason = errno;
   }
