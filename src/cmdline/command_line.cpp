@@ -211,6 +211,8 @@ void WriteHelp() {
       "-h, --help  Prints this help    --version  Prints the version",
       "--week      Prints the time worked on each task in the last 7 days",
       "--days N, --from DATE [--to DATE]  Longer spans; --format=csv or json",
+      "--status[=json]  The day being timed, for status bars   --resume  Goes on",
+      "--check, --list = /c   --verbose = /v   --append = /a",
       "Keys in a run: P pause or resume, S skip, D defer, E extend by a minute,",
       "  SPACE acknowledge a time-up, ESC or Ctrl-C end the run, Ctrl-Z suspend",
       "Variables:",

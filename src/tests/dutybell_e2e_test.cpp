@@ -338,13 +338,16 @@ TEST_F(EndToEndTest, HelpNamesTheOtherSwitchesTheKeysTheVariablesAndTheExitCodes
             "--week      Prints the time worked on each task in the last 7 days");
   EXPECT_EQ(Trim(term.Row(9)),
             "--days N, --from DATE [--to DATE]  Longer spans; --format=csv or json");
-  EXPECT_EQ(Trim(term.Row(10)).rfind("Keys in a run: P pause or resume, S skip,", 0), 0u);
-  EXPECT_EQ(Trim(term.Row(13)), "  DUTYBELL_SOUND     auto, bell or off: how the alarm sounds");
-  EXPECT_EQ(Trim(term.Row(17)),
+  EXPECT_EQ(Trim(term.Row(10)),
+            "--status[=json]  The day being timed, for status bars   --resume  Goes on");
+  EXPECT_EQ(Trim(term.Row(11)), "--check, --list = /c   --verbose = /v   --append = /a");
+  EXPECT_EQ(Trim(term.Row(12)).rfind("Keys in a run: P pause or resume, S skip,", 0), 0u);
+  EXPECT_EQ(Trim(term.Row(15)), "  DUTYBELL_SOUND     auto, bell or off: how the alarm sounds");
+  EXPECT_EQ(Trim(term.Row(19)),
             "  DUTYBELL_JOURNAL   off, or the file that keeps each run's tasks");
-  EXPECT_EQ(Trim(term.Row(18)), "  NO_COLOR           no colours; the layout and the blink stay");
-  EXPECT_EQ(Trim(term.Row(19)).rfind("Exit codes: 0 a run or a check finished,", 0), 0u);
-  EXPECT_EQ(Trim(term.Row(21)), "An example task file: " DUTYBELL_EXAMPLE_TASKS);
+  EXPECT_EQ(Trim(term.Row(20)), "  NO_COLOR           no colours; the layout and the blink stay");
+  EXPECT_EQ(Trim(term.Row(21)).rfind("Exit codes: 0 a run or a check finished,", 0), 0u);
+  EXPECT_EQ(Trim(term.Row(23)), "An example task file: " DUTYBELL_EXAMPLE_TASKS);
 }
 
 // A switch that means nothing, and every field the loader reads other than it is written, are
