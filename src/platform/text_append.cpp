@@ -10,6 +10,43 @@ constexpr auto kLockWait = std::chrono::seconds(30);
 constexpr int kLockRetryMs = 50;
 constexpr int kLockQuickRetryMs = 1;
 constexpr auto kLockQuickSpan = std::chrono::milliseconds(50);
+constexpr int kTries = 3;
+constexpr char kEndOfFileMark = 26;
+
+enum class Written : uint8_t { kDone, kFailed, kReplaced };
+
+/// The bytes written where the plan put them, over a cut mark and what follows it, and made
+/// durable; on failure everything is put back.
+Written WriteOnce(AppendFile& file, const AppendRecord& before, std::string data,
+                  std::string* error) {
+  std::size_t written = 0;
+  bool ok;
+  if (before.at == before.size) {
+    ok = file.WriteAtEnd(data.data(), data.size(), &written);
+  } else {
+    // Over the mark, and only then shortened: nothing the append may have to put back is gone
+    // before the new bytes are in (a file-size limit may forbid writing it again). Where the
+    // new bytes are fewer than what followed the mark, a mark after them keeps the rest unread
+    // until the file is shortened.
+    const int64_t end = before.at + static_cast<int64_t>(data.size());
+    if (end < before.size) data.push_back(kEndOfFileMark);
+    ok = file.WriteAt(before.at, data.data(), data.size(), &written);
+    if (ok && end < before.size) ok = file.Truncate(end);
+  }
+  ok = ok && file.Sync();
+  if (!ok) {
+    *error = file.ErrorText();
+    PutBack(file, before, written);
+    return Written::kFailed;
+  }
+  if (!file.StillNamed()) {
+    // Written into a file that an editor's save has meanwhile replaced: that file is put back
+    // as it was, and the append is made on the file now named.
+    PutBack(file, before, written);
+    return Written::kReplaced;
+  }
+  return Written::kDone;
+}
 
 }  // namespace
 
@@ -57,6 +94,44 @@ void PutBack(AppendFile& file, const AppendRecord& before, std::size_t written) 
   int64_t now;
   if (file.Size(&now) && now == end && end > before.size) file.Truncate(before.size);
   file.Sync();
+}
+
+AppendResult AppendToNamedFile(std::unique_ptr<AppendFile> first, const AppendSteps& steps,
+                               std::string* error) {
+  std::unique_ptr<AppendFile> file = std::move(first);
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    if (!file) {
+      file = steps.open(error);
+      if (!file) return AppendResult::kFailed;
+    }
+    switch (steps.lock(*file, error)) {
+      case LockResult::kLocked:
+        break;
+      case LockResult::kInterrupted:
+        return AppendResult::kInterrupted;
+      case LockResult::kFailed:
+      case LockResult::kTimedOut:
+        return AppendResult::kFailed;
+    }
+    Written written = Written::kReplaced;  // replaced before it was locked: nothing to put back
+    if (file->StillNamed()) {
+      AppendRecord where;
+      std::string bytes;
+      if (!steps.plan(*file, &where, &bytes, error)) return AppendResult::kFailed;
+      written = WriteOnce(*file, where, std::move(bytes), error);
+    }
+    switch (written) {
+      case Written::kDone:
+        return AppendResult::kAppended;
+      case Written::kFailed:
+        return AppendResult::kFailed;
+      case Written::kReplaced:
+        file.reset();
+        break;
+    }
+  }
+  *error = "another program replaced the file each time it was written";
+  return AppendResult::kFailed;
 }
 
 }  // namespace dutybell

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace dutybell {
@@ -59,6 +60,27 @@ struct AppendRecord {
 /// shortened away; all of them within the tail) and the old length. Bytes written by anyone
 /// else since are left alone.
 void PutBack(AppendFile& file, const AppendRecord& before, std::size_t written);
+
+/// The steps of an append that differ between the files appended to (the task file, the
+/// journal): how the file the name refers to now is opened, how its lock is taken, and what is
+/// written given the file's end, read under the lock: where the bytes go (`where.at`, over a cut
+/// mark and what follows it, or the end) and the bytes themselves; false with the reason.
+struct AppendSteps {
+  std::function<std::unique_ptr<AppendFile>(std::string* error)> open;
+  std::function<LockResult(AppendFile& file, std::string* error)> lock;
+  std::function<bool(AppendFile& file, AppendRecord* where, std::string* bytes, std::string* error)>
+      plan;
+};
+
+enum class AppendResult : uint8_t { kAppended, kFailed, kInterrupted };
+
+/// The one append engine: the file locked, its end read, the bytes written in one write and made
+/// durable, then checked to be still the file named. On a failure every byte is put back; a file
+/// that an editor's save replaced meanwhile is put back and the append made again on the file now
+/// named, three times at most. `first` is the file already opened, or null. kFailed leaves the
+/// reason in `error`.
+AppendResult AppendToNamedFile(std::unique_ptr<AppendFile> first, const AppendSteps& steps,
+                               std::string* error);
 
 }  // namespace dutybell
 

@@ -6,69 +6,42 @@
 namespace dutybell {
 namespace {
 
-constexpr int kTries = 3;
-
-enum class Outcome { kDone, kFailed, kReplaced };
-
-/// Cuts what this append wrote, unless someone else has written after it since.
-void CutBack(AppendFile& file, int64_t before, std::size_t written) {
-  int64_t now;
-  if (file.Size(&now) && now == before + static_cast<int64_t>(written) && now > before) {
-    file.Truncate(before);
-  }
-  file.Sync();
-}
-
-Outcome AppendOnce(AppendFile& file, std::string_view header, std::string_view records,
-                   std::string* error) {
+/// The records at the end of the file, on a line of their own, after `header` in a new file.
+bool PlanRecords(AppendFile& file, std::string_view header, std::string_view records,
+                 AppendRecord* where, std::string* bytes, std::string* error) {
   int64_t size;
   if (!file.Size(&size)) {
     *error = file.ErrorText();
-    return Outcome::kFailed;
+    return false;
   }
-  std::string data;
+  bytes->clear();
   if (size == 0) {
-    data.assign(header);
+    bytes->assign(header);
   } else {
     char last = '\n';
     if (!file.ReadAt(size - 1, &last, 1)) {
       *error = file.ErrorText();
-      return Outcome::kFailed;
+      return false;
     }
-    if (last != '\n') data.push_back('\n');  // the edited last line stays a line of its own
+    if (last != '\n') bytes->push_back('\n');  // the edited last line stays a line of its own
   }
-  data.append(records);
-  std::size_t written = 0;
-  if (!file.WriteAtEnd(data.data(), data.size(), &written) || !file.Sync()) {
-    *error = file.ErrorText();
-    CutBack(file, size, written);
-    return Outcome::kFailed;
-  }
-  if (!file.StillNamed()) {
-    CutBack(file, size, written);
-    return Outcome::kReplaced;
-  }
-  return Outcome::kDone;
+  bytes->append(records);
+  where->size = where->tailStart = where->at = size;
+  where->tail.clear();
+  return true;
 }
 
 }  // namespace
 
 bool AppendRecordsTo(const AppendOpener& open, std::string_view header, std::string_view records,
                      std::string* error) {
-  for (int attempt = 0; attempt < kTries; ++attempt) {
-    std::unique_ptr<AppendFile> file = open(error);
-    if (!file) return false;
-    switch (AppendOnce(*file, header, records, error)) {
-      case Outcome::kDone:
-        return true;
-      case Outcome::kFailed:
-        return false;
-      case Outcome::kReplaced:
-        break;
-    }
-  }
-  *error = "another program replaced the file each time it was written";
-  return false;
+  AppendSteps steps;
+  steps.open = open;
+  steps.lock = [](AppendFile&, std::string*) { return LockResult::kLocked; };  // the opener's
+  steps.plan = [&](AppendFile& file, AppendRecord* where, std::string* bytes, std::string* why) {
+    return PlanRecords(file, header, records, where, bytes, why);
+  };
+  return AppendToNamedFile(nullptr, steps, error) == AppendResult::kAppended;
 }
 
 std::unique_ptr<AppendFile> LockForRecords(std::unique_ptr<AppendFile> file, const FileCheck& check,

@@ -13,7 +13,6 @@
 namespace dutybell {
 namespace {
 
-constexpr int kTries = 3;
 constexpr int64_t kTailSize = 128;  // where an end-of-file mark is cut
 
 const char kEarlyMark[] =
@@ -102,57 +101,24 @@ bool TaskBytes(const TaskRecord& task, const FileEnd& end, std::string* bytes, s
   return true;
 }
 
-enum class Written : uint8_t { kDone, kFailed, kReplaced };
-
-/// The bytes written where the file's text ends, over a cut mark and what follows it, and
-/// made durable; on failure everything is put back.
-Written WriteAtCut(AppendFile& file, const AppendRecord& before, std::string data,
-                   std::string* error) {
-  std::size_t written = 0;
-  bool ok;
-  if (before.at == before.size) {
-    ok = file.WriteAtEnd(data.data(), data.size(), &written);
-  } else {
-    // Over the mark, and only then shortened: nothing the append may have to put back is gone
-    // before the new bytes are in (a file-size limit may forbid writing it again). Where the
-    // new bytes are fewer than what followed the mark, a mark after them keeps the rest unread
-    // until the file is shortened.
-    const int64_t end = before.at + static_cast<int64_t>(data.size());
-    if (end < before.size) data.push_back(kEndOfFileMark);
-    ok = file.WriteAt(before.at, data.data(), data.size(), &written);
-    if (ok && end < before.size) ok = file.Truncate(end);
-  }
-  ok = ok && file.Sync();
-  if (!ok) {
-    *error = file.ErrorText();
-    PutBack(file, before, written);
-    return Written::kFailed;
-  }
-  if (!file.StillNamed()) {
-    // Written into a file that an editor's save has meanwhile replaced: that file is put back
-    // as it was, and the append is made on the file now named.
-    PutBack(file, before, written);
-    return Written::kReplaced;
-  }
-  return Written::kDone;
-}
-
-/// The append on a file already locked.
-Written AppendOnce(AppendFile& file, const TaskRecord& task, std::string* error) {
+/// What the append writes on a file already locked, from one read of it: false with the
+/// reason where the task cannot be added there.
+bool PlanTask(AppendFile& file, const TaskRecord& task, AppendRecord* where, std::string* bytes,
+              std::string* error) {
   FileEnd end;
   if (!ReadFileEnd(file, &end)) {
     *error = file.ErrorText();
-    return Written::kFailed;
+    return false;
   }
   // A mark further back ends the file for the reader: a task written after it would never be
   // read. Cutting there would throw away what follows it, so the append is refused.
   if (end.earlyMark) {
     *error = kEarlyMark;
-    return Written::kFailed;
+    return false;
   }
-  std::string bytes;
-  if (!TaskBytes(task, end, &bytes, error)) return Written::kFailed;
-  return WriteAtCut(file, end.record, bytes, error);
+  if (!TaskBytes(task, end, bytes, error)) return false;
+  *where = end.record;
+  return true;
 }
 
 [[noreturn]] void CannotAdd(std::string_view reason) {
@@ -186,37 +152,29 @@ std::unique_ptr<AppendFile> OpenTaskFileForAppend(TextEncoding* encoding) {
 }
 
 AppendOutcome AppendTask(std::unique_ptr<AppendFile> file, const TaskRecord& task) {
+  AppendSteps steps;
+  steps.open = [](std::string* error) {
+    // The name refers to another file now: that one is opened.
+    FileCheck check;
+    std::unique_ptr<AppendFile> named = Host().OpenForAppend(TaskFileName, &check);
+    if (!named) *error = check.reason;
+    return named;
+  };
+  steps.lock = [](AppendFile& named, std::string* error) {
+    return Host().LockForAppend(&named, SayWhatIsAwaited, error);
+  };
+  steps.plan = [&task](AppendFile& named, AppendRecord* where, std::string* bytes,
+                       std::string* error) { return PlanTask(named, task, where, bytes, error); };
   std::string error;
-  for (int attempt = 0; attempt < kTries; ++attempt) {
-    if (!file) {
-      // The name refers to another file now: that one is opened.
-      FileCheck check;
-      file = Host().OpenForAppend(TaskFileName, &check);
-      if (!file) CannotAdd(check.reason);
-    }
-    switch (Host().LockForAppend(file.get(), SayWhatIsAwaited, &error)) {
-      case LockResult::kLocked:
-        break;
-      case LockResult::kInterrupted:
-        return AppendOutcome::kInterrupted;
-      case LockResult::kFailed:
-      case LockResult::kTimedOut:
-        CannotAdd(error);
-    }
-    // Replaced while the questions were answered: nothing to put back yet.
-    const Written written =
-        file->StillNamed() ? AppendOnce(*file, task, &error) : Written::kReplaced;
-    switch (written) {
-      case Written::kDone:
-        return AppendOutcome::kAppended;
-      case Written::kFailed:
-        CannotAdd(error);
-      case Written::kReplaced:
-        file.reset();
-        break;
-    }
+  switch (AppendToNamedFile(std::move(file), steps, &error)) {
+    case AppendResult::kAppended:
+      return AppendOutcome::kAppended;
+    case AppendResult::kInterrupted:
+      return AppendOutcome::kInterrupted;
+    case AppendResult::kFailed:
+      break;
   }
-  CannotAdd("another program replaced the file each time the task was written");
+  CannotAdd(error);
 }
 
 }  // namespace dutybell
