@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -391,6 +393,198 @@ TEST_F(WineTest, TheDaysPlanBesideTheGridInAWideWindow) {
       << wide.ScreenText();
   wide.Type("k");
   EXPECT_EQ(wide.Finish(20000), 0);
+}
+
+/// A path of this machine as the Windows programs name it, on Wine's drive Z:.
+std::string WinePath(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return "Z:" + path;
+}
+
+// The console as a shell beside the program finds it: the console probe starts dutybell.exe on
+// the same console, goes through its steps, and notes what the console's own calls give back.
+class ConsoleProbeTest : public WineTest {
+ protected:
+  /// Runs `program` (dutybell.exe unless told) with `args` beside the probe's `steps`; gives the
+  /// probe's report, a line each.
+  std::vector<std::string> Probe(const std::vector<std::string>& steps,
+                                 const std::vector<std::string>& args,
+                                 const std::vector<std::string>& env = {},
+                                 const std::string& program = DUTYBELL_WINDOWS_BINARY) {
+    std::vector<std::string> argv = {DUTYBELL_WINE, DUTYBELL_CONSOLE_PROBE,
+                                     WinePath(files.Path("report.txt"))};
+    argv.insert(argv.end(), steps.begin(), steps.end());
+    argv.push_back("--");
+    argv.push_back(WinePath(program));
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> all = kWine;
+    all.insert(all.end(), env.begin(), env.end());
+    std::filesystem::remove(files.Path("report.txt"));
+    term.Start(argv, all, files.Path(""));
+    EXPECT_EQ(term.Finish(100000), 0) << term.ScreenText();
+    std::vector<std::string> lines;
+    std::istringstream report(TempDir::Read(files.Path("report.txt")));
+    for (std::string line; std::getline(report, line);) lines.push_back(line);
+    return lines;
+  }
+  /// What the report's line for `label` says, after the label.
+  static std::string Noted(const std::vector<std::string>& report, const std::string& label) {
+    for (const std::string& line : report) {
+      if (line.rfind(label + " ", 0) == 0) return line.substr(label.size() + 1);
+    }
+    return "(no " + label + ")";
+  }
+  /// The 25 rows of the window the report shows under `label`.
+  static std::vector<std::string> Shown(const std::vector<std::string>& report,
+                                        const std::string& label) {
+    std::vector<std::string> rows;
+    for (std::size_t i = 0; i < report.size(); ++i) {
+      if (report[i] != label + ":") continue;
+      for (std::size_t r = i + 1; r < report.size() && r <= i + 25; ++r) {
+        rows.push_back(Trim(report[r]));
+      }
+    }
+    return rows;
+  }
+  static std::string Report(const std::vector<std::string>& report) {
+    std::string all;
+    for (const std::string& line : report) all += line + "\n";
+    return all;
+  }
+  /// The steps to the first second of a run's timer screen.
+  const std::vector<std::string> kToTheTimer = {"wait=Hit a key to continue.", "type=x",
+                                                "wait=...which has", "state=during"};
+};
+
+// However the run ends, the console is left as it was found: the user's own buffer shown, the
+// input and output modes, the cursor and the title. Esc and the final key; an access violation
+// mid-run (a test build's own), given back by the handler of faults nothing caught. (Wine sends
+// no Ctrl-Break from another program and has no window to close.)
+TEST_F(ConsoleProbeTest, TheConsoleAsFoundAfterEscAndAfterACrash) {
+  files.Write("tasks.ini", "Long|127|30|30|y|y|n\r\n");
+  struct Ending {
+    const char* name;
+    std::vector<std::string> env, steps;
+    const char* exit;
+  };
+  for (const Ending& ending : {
+           Ending{"Esc", {}, {"type=\x1b", "wait=Hit a key to continue.", "type=k", "end"}, "0"},
+           Ending{"a crash", {"DUTYBELL_TEST_CRASH=access"}, {"end"}, "3221225477"},
+       }) {
+    SCOPED_TRACE(ending.name);
+    std::vector<std::string> steps = kToTheTimer;
+    steps.insert(steps.end(), ending.steps.begin(), ending.steps.end());
+    steps.push_back("state=after");
+    const std::vector<std::string> report = Probe(steps, {"tasks.ini"}, ending.env);
+    // While the timer runs: the grid's buffer, raw keys, the run's title.
+    EXPECT_EQ(Noted(report, "during")
+                  .rfind("in=0088 out=0003 cursor=25,1 buffer=other title=Long - 00:29:5", 0),
+              0u)
+        << Report(report);
+    EXPECT_EQ(Noted(report, "exit"), ending.exit) << Report(report);
+    EXPECT_EQ(Noted(report, "before"),
+              "in=01f7 out=0003 cursor=25,1 buffer=user title=before the run");
+    EXPECT_EQ(Noted(report, "after"), Noted(report, "before")) << Report(report);
+  }
+  EXPECT_TRUE(term.WaitForText("dutybell: ended by exception 0xC0000005", 1)) << term.ScreenText();
+}
+
+// taskkill /f ends the program where nothing of it runs again, so nothing is given back but
+// what goes with the process: Wine's console keeps showing the grid's buffer, with the run's
+// title and raw keys; the user's own buffer keeps its cursor and output mode.
+TEST_F(ConsoleProbeTest, WhatAForcedKillLeaves) {
+  files.Write("tasks.ini", "Long|127|30|30|y|y|n\r\n");
+  std::vector<std::string> steps = kToTheTimer;
+  steps.insert(steps.end(), {"kill", "state=after"});
+  const std::vector<std::string> report = Probe(steps, {"tasks.ini"});
+  EXPECT_EQ(Noted(report, "after")
+                .rfind("in=0088 out=0003 cursor=25,1 buffer=other title=Long - 00:29:5", 0),
+            0u)
+      << Report(report);
+}
+
+// A check touches no console mode while it lists: read back all the while, the input mode is
+// the one the shell had.
+TEST_F(ConsoleProbeTest, ACheckLeavesTheInputModeAloneWhileItRuns) {
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += "Task number " + std::to_string(i) + "|127|5|6|y|y|n\r\n";
+  files.Write("big.ini", big);
+  const std::vector<std::string> report = Probe({"watch=during", "state=after"}, {"/c", "big.ini"});
+  const std::string during = Noted(report, "during");
+  EXPECT_EQ(during.rfind("modes=01f7 reads=", 0), 0u) << Report(report);
+  EXPECT_GT(std::stol(during.substr(during.find("reads=") + 6)), 10) << during;
+  EXPECT_EQ(Noted(report, "exit"), "0");
+  EXPECT_EQ(Noted(report, "after"), Noted(report, "before"));
+}
+
+// The user's command runs in the system's own cmd.exe, never in one planted beside the program
+// or in the current folder, nor in one %ComSpec% names where no file is; its quotes stay as
+// written, a quoted path with a blank and a quoted argument alike.
+TEST_F(ConsoleProbeTest, TheUsersCommandRunsInTheSystemsShell) {
+  namespace fs = std::filesystem;
+  fs::create_directories(files.Path("program"));
+  fs::create_directories(files.Path("my tools"));
+  fs::copy_file(DUTYBELL_WINDOWS_BINARY, files.Path("program/dutybell.exe"));
+  fs::copy_file(DUTYBELL_CONSOLE_PROBE, files.Path("program/cmd.exe"));
+  fs::copy_file(DUTYBELL_CONSOLE_PROBE, files.Path("cmd.exe"));
+  files.Write("my tools/note.cmd", "@echo %~1 %DUTYBELL_TASK%>>ran.txt\r\n");
+  files.Write("tasks.ini", "Tea|127|0|0|n|n|n\r\n");
+  for (const char* comSpec : {"", "ComSpec=Z:\\nowhere\\cmd.exe"}) {
+    SCOPED_TRACE(comSpec);
+    fs::remove(files.Path("ran.txt"));
+    std::vector<std::string> env = {"DUTYBELL_ON_ALARM=\"" + WinePath(files.Path("my tools")) +
+                                    "\\note.cmd\" \"two words\""};
+    if (*comSpec != '\0') env.emplace_back(comSpec);
+    const std::vector<std::string> report =
+        Probe({"wait=Hit a key to continue.", "type=x", "wait=<SPACE> = Acknowledge",
+               "type= ", "wait=Hit a key to continue.", "type=k", "end"},
+              {"tasks.ini"}, env, files.Path("program/dutybell.exe"));
+    EXPECT_EQ(Noted(report, "exit"), "0") << Report(report);
+    term.WaitFor([&] { return !TempDir::Read(files.Path("ran.txt")).empty(); }, 20000);
+    EXPECT_EQ(TempDir::Read(files.Path("ran.txt")), "two words Tea\r\n");
+  }
+  EXPECT_EQ(TempDir::Read(files.Path("planted.txt")), "");
+  EXPECT_EQ(TempDir::Read(files.Path("program/planted.txt")), "");
+}
+
+// A character typed as its number on the keypad with Alt held comes on the release of Alt alone:
+// it reaches the task's name.
+TEST_F(ConsoleProbeTest, AnAltNumpadCharacterReachesTheTaskLine) {
+  const std::string path = files.Write("tasks.ini", "Old|1|1|1|n|n|n\r\n");
+  const std::vector<std::string> report =
+      Probe({"wait=What is the name", "type=a", "alt=233", "type=b\r", "wait=On what days",
+             "type=62\r", "wait=minimum", "type=30\rynyy", "wait=extended", "type=45\r",
+             "wait=Enter a comment", "type=\r", "end"},
+            {"/a", "tasks.ini"});
+  EXPECT_EQ(Noted(report, "exit"), "2") << Report(report);
+  EXPECT_EQ(TempDir::Read(path),
+            "Old|1|1|1|n|n|n\r\n# -MTWTF-\r\na\303\251b|62|30|45|y|n|y|\r\n\r\n");
+}
+
+// A window made narrower over a buffer that stays as it was sends the program no record: it is
+// seen within the second, the note asks for room, and the whole grid comes back with the room.
+// (Wine's console in a terminal draws the narrower window in the terminal's full width; what
+// the window holds is read back from the console.)
+TEST_F(ConsoleProbeTest, AWindowNarrowedOverItsBufferAsksForRoomThenShowsTheGrid) {
+  files.Write("tasks.ini", "Long|127|30|30|y|y|n\r\n");
+  std::vector<std::string> steps = kToTheTimer;
+  steps.insert(steps.end(), {"window=30", "wait=Enlarge to 40 x", "show=narrow", "window=80",
+                             "wait=    ...which has", "show=wide", "type=\x1b",
+                             "wait=Hit a key to continue.", "type=k", "end"});
+  const std::vector<std::string> report = Probe(steps, {"tasks.ini"});
+  std::vector<std::string> narrow(25);
+  narrow[0] = "Enlarge to 40 x 14.";  // the rows this screen needs
+  EXPECT_EQ(Shown(report, "narrow"), narrow) << Report(report);
+  const std::vector<std::string> wide = Shown(report, "wide");
+  ASSERT_EQ(wide.size(), 25u) << Report(report);
+  EXPECT_EQ(wide[0], std::string(30, ' ') + "The current task is:");
+  EXPECT_EQ(wide[2], std::string(38, ' ') + "Long");
+  EXPECT_EQ(wide[4].substr(0, 41), std::string(20, ' ') + "    ...which has 00:2") << wide[4];
+  EXPECT_EQ(wide[13], std::string(20, ' ') + "Statistics:");
+  EXPECT_EQ(wide[23], std::string(20, ' ') + "  (P)ause" + kBar + "(S)kip");
+  EXPECT_EQ(Noted(report, "exit"), "0");
 }
 
 }  // namespace

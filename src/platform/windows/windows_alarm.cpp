@@ -18,6 +18,23 @@ const Attention& Chosen() {
   return chosen;
 }
 
+/// The system's own command interpreter by its full path, never one found in the program's or
+/// the current folder: %ComSpec% where it names a file, otherwise cmd.exe in the system folder.
+std::wstring SystemShell() {
+  wchar_t named[MAX_PATH];
+  const DWORD length = GetEnvironmentVariableW(L"ComSpec", named, MAX_PATH);
+  if (length > 0 && length < MAX_PATH) {
+    const DWORD attributes = GetFileAttributesW(named);
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return std::wstring(named, length);
+    }
+  }
+  wchar_t system[MAX_PATH];
+  const UINT folder = GetSystemDirectoryW(system, MAX_PATH);
+  if (folder == 0 || folder >= MAX_PATH) return std::wstring();
+  return std::wstring(system, folder) + L"\\cmd.exe";
+}
+
 }  // namespace
 
 void FlashConsoleWindow() {
@@ -39,13 +56,18 @@ void StartAlarmCommand(std::string_view taskName) {
   const std::wstring task = WideText(shown);
   SetEnvironmentVariableW(L"DUTYBELL_EVENT", L"alarm");
   SetEnvironmentVariableW(L"DUTYBELL_TASK", task.c_str());
-  std::wstring line = L"cmd.exe /c ";
+  const std::wstring shell = SystemShell();
+  if (shell.empty()) return;
+  // /d: no AutoRun command first; /s /c "...": the outer quotes alone are taken off, so the
+  // user's own quotes stay as written.
+  std::wstring line = L"\"" + shell + L"\" /d /s /c \"";
   line += command;
+  line += L"\"";
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
   // No console of its own and no handle of the timer's: its output never reaches the grid.
-  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
+  if (CreateProcessW(shell.c_str(), line.data(), nullptr, nullptr, FALSE,
                      CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup,
                      &process)) {
     CloseHandle(process.hThread);

@@ -11,8 +11,8 @@ namespace dutybell {
 
 /// Flashes the console's window in the taskbar until it is brought to the front.
 void FlashConsoleWindow();
-/// Starts DUTYBELL_ON_ALARM with cmd /c beside the timer, DUTYBELL_EVENT and DUTYBELL_TASK in its
-/// environment, with no console of its own to write on; nothing is waited for.
+/// Starts DUTYBELL_ON_ALARM with the system's cmd.exe /d /s /c beside the timer, DUTYBELL_EVENT and
+/// DUTYBELL_TASK in its environment, with no console of its own to write on; nothing is waited for.
 void StartAlarmCommand(std::string_view taskName);
 /// The progress sequence to send, "" where the console is not one known to show it (Windows
 /// Terminal, ConEmu; DUTYBELL_PROGRESS decides) or nothing changed since the last.

@@ -258,6 +258,17 @@ void WindowsConsole::FitGridToWindow() {
 
 void WindowsConsole::Resized() { valid_ = false; }
 
+bool WindowsConsole::CheckWindow() {
+  if (!onGrid_ || !valid_) return false;  // the window is asked for before the next cells anyway
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  const HANDLE target = grid_ != INVALID_HANDLE_VALUE ? grid_ : console_;
+  if (!GetConsoleScreenBufferInfo(target, &info)) return false;
+  const SMALL_RECT& now = info.srWindow;
+  valid_ = now.Left == window_.Left && now.Top == window_.Top && now.Right == window_.Right &&
+           now.Bottom == window_.Bottom;
+  return !valid_;
+}
+
 void WindowsConsole::SetBlinkPhase(bool shown) { blinkShown_ = shown; }
 
 void WindowsConsole::ShowCells(const TextCell* cells, const SidePanel& panel) {
@@ -292,33 +303,50 @@ void WindowsConsole::ShowCells(const TextCell* cells, const SidePanel& panel) {
   if (!valid_) ClearGrid();
   const int top = window.Top;
   const int left = window.Left + place.left;
-  // Each run of changed rows in one call; a row left out ends a run.
-  CHAR_INFO run[kRows * kCols];
-  int runStart = -1;
-  for (int r = 0; r <= kRows; ++r) {
-    const TextCell* row = cells + r * kCols;
-    const bool changed = r < kRows && place.Shown(r) &&
-                         (!valid_ || !RowsEqual(row, shown_ + r * kCols) ||
-                          (blinkShown_ != shownPhase_ && RowBlinks(cells, r)));
-    if (changed) {
-      if (runStart < 0) runStart = r;
-      CHAR_INFO* line = run + (r - runStart) * kCols;
-      for (int c = 0; c < kCols; ++c) {
-        line[c] = CellInfo(row, c, kCols, blinkShown_,
-                           [&](uint8_t attribute) { return ConsoleAttribute(attribute, true); });
-      }
-      continue;
+  // The changed rows in one call where their window rows follow each other, with the unchanged
+  // ones between them: each call is a trip to the console, and a tick changes rows far apart.
+  const auto toConsole = [&](uint8_t attribute) { return ConsoleAttribute(attribute, true); };
+  CHAR_INFO run[kRows * SidePanel::kMaxCols];
+  int runCols = kCols;
+  int runLeft = left;
+  int runFirst = -1;  // the window row of the run's first changed row
+  int runRows = 0;    // its rows up to its last changed one
+  const auto writeRun = [&] {
+    if (runFirst >= 0) {
+      SMALL_RECT rect = {static_cast<SHORT>(runLeft), static_cast<SHORT>(top + runFirst),
+                         static_cast<SHORT>(runLeft + runCols - 1),
+                         static_cast<SHORT>(top + runFirst + runRows - 1)};
+      WriteConsoleOutputW(target, run, {static_cast<SHORT>(runCols), static_cast<SHORT>(runRows)},
+                          {0, 0}, &rect);
     }
-    if (runStart < 0) continue;
-    const int runTop = top + place.windowRow[runStart];
-    SMALL_RECT rect = {static_cast<SHORT>(left), static_cast<SHORT>(runTop),
-                       static_cast<SHORT>(left + kCols - 1),
-                       static_cast<SHORT>(runTop + r - runStart - 1)};
-    WriteConsoleOutputW(target, run, {kCols, static_cast<SHORT>(r - runStart)}, {0, 0}, &rect);
-    runStart = -1;
+    runFirst = -1;
+    runRows = 0;
+  };
+  // A row of `runCols` cells for window row `at`: a row left out before it ends the run, and
+  // an unchanged one starts none.
+  int lastAt = -2;
+  const auto takeRow = [&](const TextCell* rowCells, int at, bool changed) {
+    if (at != lastAt + 1) writeRun();
+    lastAt = at;
+    if (runFirst < 0 && !changed) return;
+    if (runFirst < 0) runFirst = at;
+    for (int c = 0; c < runCols; ++c) {
+      run[(at - runFirst) * runCols + c] = CellInfo(rowCells, c, runCols, blinkShown_, toConsole);
+    }
+    if (changed) runRows = at - runFirst + 1;
+  };
+  for (int r = 0; r < kRows; ++r) {
+    if (!place.Shown(r)) continue;
+    const TextCell* row = cells + r * kCols;
+    takeRow(row, place.windowRow[r],
+            !valid_ || !RowsEqual(row, shown_ + r * kCols) ||
+                (blinkShown_ != shownPhase_ && RowBlinks(cells, r)));
   }
-  // The side panel beside the grid, a changed row at a time.
-  const int panelLeft = window.Left + place.panelLeft;
+  writeRun();
+  // The side panel beside the grid, its changed rows in one call too.
+  runCols = panelCols;
+  runLeft = window.Left + place.panelLeft;
+  lastAt = -2;
   for (int r = 0; panelCols > 0 && r < kRows; ++r) {
     if (!place.Shown(r)) continue;
     TextCell* shown = panelShown_ + r * SidePanel::kMaxCols;
@@ -331,18 +359,10 @@ void WindowsConsole::ShowCells(const TextCell* cells, const SidePanel& panel) {
       blinks = blinks || (row[c].Attribute & 0x80) != 0;
       shown[c] = row[c];
     }
-    CHAR_INFO line[SidePanel::kMaxCols];
-    for (int c = 0; c < panelCols; ++c) {
-      line[c] = CellInfo(row, c, panelCols, blinkShown_,
-                         [&](uint8_t attribute) { return ConsoleAttribute(attribute, true); });
-    }
     blinking_ = blinking_ || blinks;
-    if (!changed && !(blinks && blinkShown_ != shownPhase_)) continue;
-    const auto windowRow = static_cast<SHORT>(top + place.windowRow[r]);
-    SMALL_RECT rect = {static_cast<SHORT>(panelLeft), windowRow,
-                       static_cast<SHORT>(panelLeft + panelCols - 1), windowRow};
-    WriteConsoleOutputW(target, line, {static_cast<SHORT>(panelCols), 1}, {0, 0}, &rect);
+    takeRow(row, place.windowRow[r], changed || (blinks && blinkShown_ != shownPhase_));
   }
+  writeRun();
   std::copy(cells, cells + kCols * kRows, shown_);
   shownPhase_ = blinkShown_;
   valid_ = true;
@@ -380,6 +400,22 @@ void WindowsConsole::Restore() {
     streamAttributes_ = userAttributes_;
   }
   if (cursorTouched_) SetConsoleCursorInfo(console_, &userCursor_);
+}
+
+void WindowsConsole::RestoreInHaste() {
+  if (!HasConsole()) return;
+  if (onGrid_ && grid_ != INVALID_HANDLE_VALUE) {
+    SetConsoleActiveScreenBuffer(console_);
+  } else if (onGrid_ && !covered_.empty()) {
+    SMALL_RECT rect = coveredRect_;
+    const SHORT cols = static_cast<SHORT>(rect.Right - rect.Left + 1);
+    const SHORT rows = static_cast<SHORT>(rect.Bottom - rect.Top + 1);
+    WriteConsoleOutputW(console_, covered_.data(), {cols, rows}, {0, 0}, &rect);
+  }
+  onGrid_ = false;
+  if (streamAttributes_ != userAttributes_) SetConsoleTextAttribute(console_, userAttributes_);
+  if (cursorTouched_) SetConsoleCursorInfo(console_, &userCursor_);
+  if (titleTouched_) SetConsoleTitleW(userTitle_.c_str());
 }
 
 bool WindowsConsole::SendSequence(std::string_view sequence) {

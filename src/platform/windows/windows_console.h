@@ -51,6 +51,14 @@ class WindowsConsole : public Presenter {
   bool SendSequence(std::string_view sequence);
   /// Gives the console back as it was found: its buffer, colours, cursor and title.
   void Restore();
+  /// The same where the program cannot go on (a fault, abort()): the console's calls alone,
+  /// nothing written out, closed or freed. The grid's buffer, whose one handle is the program's,
+  /// goes with the process.
+  void RestoreInHaste();
+  /// Asks the console for the window on the grid: a change the console sent no record for (the
+  /// window made smaller over a buffer that stays) makes the next cells shown whole. True when
+  /// it changed.
+  bool CheckWindow();
 
  private:
   void StreamAttribute(uint8_t attribute);

@@ -1,11 +1,14 @@
 // The Windows console: the text console through the console buffer API (WindowsConsole); console
-// input records as keys; the precise system clock; the wave-out speaker; files through the wide
-// API; the command line as wide text.
+// input records as keys; the precise system clock and a waitable timer on it; the wave-out
+// speaker; files through the wide API; the command line as wide text.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <span>
@@ -32,6 +35,13 @@ constexpr int kBlinkMs = 500;      // each half of a blink
 // How often what the loader writes is shown while a file loads: a person notices a wait from
 // about this long.
 constexpr ULONGLONG kLoadingShownEveryMs = 250;
+constexpr int64_t kTicksPerSecond = 10'000'000;  // the system clock counts 100 ns ticks
+// CreateWaitableTimerExW's flag for a timer that keeps to the tick's fraction (Windows 10 1803
+// and later; older systems refuse it).
+constexpr DWORD kHighResolutionTimer = 0x00000002;
+// In test builds only, DUTYBELL_TEST_CRASH=access makes a run raise an access violation at its
+// second idle wait, so that the tests can see the console given back after a crash.
+constexpr bool kTestBuild = DUTYBELL_TEST_BUILD;
 
 // What the console handler tells the main thread, which alone touches the console.
 HANDLE gWake = nullptr;             // set when there is news
@@ -40,8 +50,11 @@ std::atomic<int> gEndCode{0};       // the console is closing or Ctrl-Break: end
 std::atomic<bool> gHoldEnd{false};  // while the run counts, the ending waits for the program
 
 // Ctrl-C reaches this handler only where the keys do not come from the console (its processed
-// input is off otherwise, and Ctrl-C is a key); Ctrl-Break, closing the window and logging off
-// end the program, as SIGINT and SIGHUP do on POSIX. The main thread gives the console back.
+// input is off otherwise, and Ctrl-C is a key); Ctrl-Break and closing the window end the
+// program, as SIGINT and SIGHUP do on POSIX. The main thread keeps the run and gives the console
+// back: on a close it has the console host's limit for that (5 seconds), then it is ended.
+// Logging off and shutting down reach an interactive program only as that close (the logoff and
+// shutdown events go to services alone), and only while the console's window still stands.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
@@ -64,6 +77,35 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 bool IsConsole(HANDLE handle) {
   DWORD mode;
   return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode);
+}
+
+/// The console as found, given back on the way out however the program ends: set by the
+/// platform once it exists.
+std::atomic<void (*)()> gGiveConsoleBack{nullptr};
+
+void GiveConsoleBackInHaste() {
+  void (*const giveBack)() = gGiveConsoleBack.exchange(nullptr);
+  if (giveBack != nullptr) giveBack();
+}
+
+/// A fault nothing caught: the console given back, a line on the error stream, and the process
+/// ended with the exception's code.
+LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
+  GiveConsoleBackInHaste();
+  char line[96];
+  const int length = std::snprintf(line, sizeof line, "dutybell: ended by exception 0x%08lX\r\n",
+                                   exception->ExceptionRecord->ExceptionCode);
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(length), &written, nullptr);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+/// abort(), std::terminate and a failed check of the C runtime: the console given back first.
+void OnAbort(int) { GiveConsoleBackInHaste(); }
+
+void OnInvalidParameter(const wchar_t*, const wchar_t*, const wchar_t*, unsigned, uintptr_t) {
+  GiveConsoleBackInHaste();
+  std::abort();
 }
 
 /// The system clock: the precise one where Windows has it (8 and later), otherwise the one that
@@ -93,6 +135,60 @@ SYSTEMTIME LocalNow() {
 }
 
 int64_t MonotonicMs() { return static_cast<int64_t>(GetTickCount64()); }
+
+/// The system clock in its own 100 ns ticks, as a waitable timer's absolute due time counts.
+int64_t SystemTicks() {
+  FILETIME now;
+  SystemNow(&now);
+  return static_cast<int64_t>((static_cast<uint64_t>(now.dwHighDateTime) << 32) |
+                              now.dwLowDateTime);
+}
+
+/// The next half or whole second of the wall clock after `ticks`, where the blink changes.
+int64_t NextHalfSecond(int64_t ticks) {
+  const int64_t half = kTicksPerSecond / 2;
+  return ticks - ticks % half + half;
+}
+
+/// A timer that signals at a moment of the wall clock, so that a wait among other handles ends
+/// on the second itself: high-resolution where the system has such timers, otherwise the
+/// ordinary one at the timer tick. An absolute due time follows a change of the system clock.
+class DeadlineTimer {
+ public:
+  DeadlineTimer() {
+    handle_ = CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
+    highResolution_ = handle_ != nullptr;
+    if (handle_ == nullptr) handle_ = CreateWaitableTimerW(nullptr, FALSE, nullptr);
+  }
+  ~DeadlineTimer() {
+    if (handle_ != nullptr) CloseHandle(handle_);
+  }
+  DeadlineTimer(const DeadlineTimer&) = delete;
+  DeadlineTimer& operator=(const DeadlineTimer&) = delete;
+
+  HANDLE Handle() const { return handle_; }
+  /// Sets the timer for the moment `due` of the system clock, now `now`: at that moment itself,
+  /// or, when the last wake for it came a hair early, after the rest of the time, so that the
+  /// wait never comes round at once again.
+  bool Arm(int64_t due, int64_t now) {
+    if (handle_ == nullptr) return false;
+    LARGE_INTEGER at;
+    at.QuadPart = due == armedFor_ ? -(due - now) : due;  // negative: relative
+    armedFor_ = due;
+    if (SetWaitableTimer(handle_, &at, 0, nullptr, nullptr, FALSE)) return true;
+    if (!highResolution_) return false;
+    // A high-resolution timer that refuses the due time: the ordinary one takes it.
+    CloseHandle(handle_);
+    highResolution_ = false;
+    handle_ = CreateWaitableTimerW(nullptr, FALSE, nullptr);
+    return handle_ != nullptr && SetWaitableTimer(handle_, &at, 0, nullptr, nullptr, FALSE);
+  }
+
+ private:
+  HANDLE handle_ = nullptr;
+  bool highResolution_ = false;
+  int64_t armedFor_ = 0;
+};
 
 /// The parameters after the program's name, from the wide command line, split as Windows splits
 /// it into arguments, so that the program sees what a POSIX shell would have given it.
@@ -126,22 +222,28 @@ class WindowsPlatform : public ConsolePlatform {
     gWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     input_ = GetStdHandle(STD_INPUT_HANDLE);
     if (IsConsole(input_)) {
-      GetConsoleMode(input_, &savedInMode_);
-      inModeSaved_ = true;
-      // Keys one at a time, no echo, Ctrl-C as a key; resizes reported.
-      SetConsoleMode(input_, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
-      inputIsConsole_ = true;
+      inputIsConsole_ = true;  // its modes are taken only by a job that reads keys
     } else {
       inputIsPipe_ = GetFileType(input_) == FILE_TYPE_PIPE;
       if (input_ == nullptr || input_ == INVALID_HANDLE_VALUE) inputEnded_ = true;
     }
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+    // However the program ends, the console is given back as it was found: on a fault nothing
+    // caught, on abort() and on the C runtime's failed checks too.
+    gPlatform = this;
+    gGiveConsoleBack = [] { gPlatform->RestoreConsoleInHaste(); };
+    SetUnhandledExceptionFilter(OnUnhandledException);
+    std::signal(SIGABRT, OnAbort);
+    _set_invalid_parameter_handler(OnInvalidParameter);
+    const char* crash = std::getenv("DUTYBELL_TEST_CRASH");
+    crashAtIdle_ = kTestBuild && crash != nullptr && std::string_view(crash) == "access" ? 2 : 0;
   }
 
   ~WindowsPlatform() override {
     Flush();
     speaker_.Close();
     RestoreConsole();
+    gGiveConsoleBack = nullptr;
   }
   WindowsPlatform(const WindowsPlatform&) = delete;
   WindowsPlatform& operator=(const WindowsPlatform&) = delete;
@@ -155,25 +257,33 @@ class WindowsPlatform : public ConsolePlatform {
                                                    : consoleHandle_);
   }
   std::string TakeTerminal(TerminalUse use) override {
-    // The console's input modes are set at start; the grid needs a console to be shown in.
+    // The grid needs a console to be shown in.
     if (use == TerminalUse::kGrid && !console_.HasConsole()) {
       return "Dutybell needs a console to show its timer in.";
     }
+    TakeKeys();
     return "";
   }
 
   bool KeysAreTyped() const override { return inputIsConsole_; }
   bool KeyWaiting() override {
-    if (keys_.empty()) PumpInput(0);
+    TakeKeys();
+    // Where the wait has just found no input, nothing more is asked of the console.
+    if (keys_.empty() && !inputSeenEmpty_) PumpInput(0);
+    inputSeenEmpty_ = false;
     return !keys_.empty();
   }
   int ReadKey() override {
+    TakeKeys();
     Flush();
     for (;;) {
       if (!keys_.empty()) return TakeKey();
       if (inputEnded_ && gInterrupts == 0) return kEndOfInput;
-      PumpInput(console_.Blinking() ? MsToNextBlink() : INFINITE);
-      if (resized_ || BlinkDue()) Flush();
+      // On the grid, a wake each second to look at the window, and each half while cells blink.
+      const int64_t now = SystemTicks();
+      const int64_t nextSecond = now - now % kTicksPerSecond + kTicksPerSecond;
+      PumpInput(INFINITE, console_.Blinking() ? NextHalfSecond(now) : OnGrid() ? nextSecond : 0);
+      if (resized_ || BlinkDue() || WindowCheckDue()) Flush();
     }
   }
   void SetInterruptHandler(std::function<void()> handler) override {
@@ -186,26 +296,29 @@ class WindowsPlatform : public ConsolePlatform {
   }
   uint8_t DayOfWeek() override { return static_cast<uint8_t>(LocalNow().wDayOfWeek); }
   bool IdleUntilKeyOrNextSecond(bool alsoAtHalfSecond) override {
+    TakeKeys();
+    if (crashAtIdle_ > 0 && OnGrid() && --crashAtIdle_ == 0) RaiseTestCrash();
     Flush();
     if (!keys_.empty()) return false;
-    // Just after the next whole second by the same clock the seconds value is read from; and at
-    // the half, unless it has passed already.
-    const int64_t intoSecond = LocalNow().wMilliseconds;
-    const int64_t start = MonotonicMs();
-    const int64_t deadline = start + (1000 - intoSecond) + 1;
-    const bool half = alsoAtHalfSecond && intoSecond < 500;
-    const int64_t halfAt = start + (500 - intoSecond);
+    // On the next whole second of the clock the seconds value is read from, as an absolute
+    // time, and at the half before it unless that has passed.
+    int64_t now = SystemTicks();
+    const int64_t second = now - now % kTicksPerSecond;
+    const bool toHalf = alsoAtHalfSecond && now < second + kTicksPerSecond / 2;
+    const int64_t until = second + (toHalf ? kTicksPerSecond / 2 : kTicksPerSecond);
     for (;;) {
-      const int64_t nowMs = MonotonicMs();
-      if (half && nowMs >= halfAt) return true;
-      const int64_t left = (half ? halfAt : deadline) - nowMs;
-      if (left <= 0) return false;
-      DWORD timeout = static_cast<DWORD>(left);
       // The blink's second half falls within the second: a wake for it only while a cell blinks.
-      if (console_.Blinking() && MsToNextBlink() < timeout) timeout = MsToNextBlink();
-      PumpInput(timeout);
+      const int64_t due = console_.Blinking() ? std::min(until, NextHalfSecond(now)) : until;
+      PumpInput(INFINITE, due);
       if (!keys_.empty() || gEndCode != 0) return false;
-      if (resized_ || BlinkDue()) Flush();
+      const int64_t before = now;
+      now = SystemTicks();
+      if (now >= until) {
+        inputSeenEmpty_ = true;  // the wait ended on its time with no input waiting
+        return toHalf;
+      }
+      if (now < before) return false;  // the clock was set back: the second is another
+      if (resized_ || BlinkDue() || WindowCheckDue()) Flush();
     }
   }
 
@@ -289,6 +402,12 @@ class WindowsPlatform : public ConsolePlatform {
 
  protected:
   void Flush() override {
+    if (WindowCheckDue()) {
+      // A window made smaller over a buffer that stays as it was sends no record: it is looked
+      // at once a second.
+      windowCheckedAt_ = SystemTicks() / kTicksPerSecond;
+      console_.CheckWindow();
+    }
     if (OnGrid()) {
       if (resized_) console_.Resized();
       lastPhase_ = BlinkShown();
@@ -326,12 +445,34 @@ class WindowsPlatform : public ConsolePlatform {
     if (inModeSaved_) SetConsoleMode(input_, savedInMode_);
   }
 
+  /// The console given back where the program cannot go on (a fault, abort()): the calls alone,
+  /// from what was saved, with nothing written out or freed.
+  void RestoreConsoleInHaste() {
+    console_.RestoreInHaste();
+    if (inModeSaved_) SetConsoleMode(input_, savedInMode_);
+  }
+
+  /// The console's input modes for a job that reads keys, once: keys one at a time, no echo,
+  /// Ctrl-C as a key, no selection with the mouse, resizes reported.
+  void TakeKeys() {
+    if (!inputIsConsole_ || inModeSaved_) return;
+    if (!GetConsoleMode(input_, &savedInMode_)) return;
+    inModeSaved_ = true;
+    SetConsoleMode(input_, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
+  }
+
+  /// The test builds' crash: an access violation, as a fault in the program would raise it.
+  [[noreturn]] static void RaiseTestCrash() {
+    RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+    std::abort();
+  }
+
   /// The first half of each second shows blinking cells, the second half hides them.
   static bool BlinkShown() { return LocalNow().wMilliseconds < kBlinkMs; }
-  static DWORD MsToNextBlink() {
-    return static_cast<DWORD>(kBlinkMs - LocalNow().wMilliseconds % kBlinkMs) + 1;
-  }
   bool BlinkDue() const { return OnGrid() && console_.Blinking() && BlinkShown() != lastPhase_; }
+  bool WindowCheckDue() const {
+    return OnGrid() && SystemTicks() / kTicksPerSecond != windowCheckedAt_;
+  }
 
   /// On the grid, what the loader has written (its progress) is shown when a quarter second has
   /// passed since the file's first read or the last time it was shown.
@@ -367,15 +508,35 @@ class WindowsPlatform : public ConsolePlatform {
     }
   }
 
-  /// Waits at most `timeoutMs` for input or the console handler's news, then takes what came.
-  void PumpInput(DWORD timeoutMs) {
+  /// Waits for input or the console handler's news, at most `timeoutMs` and, with `due`, until
+  /// that moment of the system clock; then takes what came.
+  void PumpInput(DWORD timeoutMs, int64_t due = 0) {
     const int closeIn = speaker_.MsUntilQuietClose(MonotonicMs());
     if (closeIn >= 0 && static_cast<DWORD>(closeIn) < timeoutMs) timeoutMs = closeIn;
     TakeConsoleEvents();
     if (!keys_.empty()) timeoutMs = 0;
-    if (inputIsConsole_ && !inputEnded_) {
-      HANDLE both[2] = {input_, gWake};
-      if (WaitForMultipleObjects(2, both, FALSE, timeoutMs) == WAIT_OBJECT_0) TakeRecords();
+    // The console's input first: the wait names the first handle that is signalled.
+    const bool fromConsole = inputIsConsole_ && !inputEnded_;
+    HANDLE handles[3] = {};
+    DWORD count = 0;
+    if (fromConsole) handles[count++] = input_;
+    handles[count++] = gWake;
+    if (timeoutMs > 0 && due > 0) {
+      const int64_t now = SystemTicks();
+      if (now >= due) {
+        timeoutMs = 0;
+      } else if (timer_.Arm(due, now)) {
+        handles[count++] = timer_.Handle();
+        // Only a clock set back keeps the timer from its time: a second longer at most.
+        const int64_t restMs = (due - now) / 10'000 + 1000;
+        if (static_cast<DWORD>(restMs) < timeoutMs) timeoutMs = static_cast<DWORD>(restMs);
+      } else {
+        const DWORD restMs = static_cast<DWORD>((due - now + 9'999) / 10'000);
+        if (restMs < timeoutMs) timeoutMs = restMs;
+      }
+    }
+    if (fromConsole) {
+      if (WaitForMultipleObjects(count, handles, FALSE, timeoutMs) == WAIT_OBJECT_0) TakeRecords();
     } else if (inputIsPipe_ && !inputEnded_) {
       DWORD waited = 0;
       for (;;) {
@@ -389,13 +550,13 @@ class WindowsPlatform : public ConsolePlatform {
           break;
         }
         if (waited >= timeoutMs) break;
-        if (WaitForSingleObject(gWake, kPipePollMs) == WAIT_OBJECT_0) break;
+        if (WaitForMultipleObjects(count, handles, FALSE, kPipePollMs) != WAIT_TIMEOUT) break;
         waited += kPipePollMs;
       }
     } else if (!inputEnded_) {
       TakeBytes(4096);  // a file: read at once, to its end
     } else if (timeoutMs > 0) {
-      WaitForSingleObject(gWake, timeoutMs);
+      WaitForMultipleObjects(count, handles, FALSE, timeoutMs);
     }
     TakeConsoleEvents();
     speaker_.CloseWhenQuiet(MonotonicMs());
@@ -426,9 +587,17 @@ class WindowsPlatform : public ConsolePlatform {
         resized_ = true;
         continue;
       }
-      if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+      // The window may have been resized without its buffer: its focus or its menu came back.
+      if (record.EventType == FOCUS_EVENT || record.EventType == MENU_EVENT) {
+        if (console_.CheckWindow()) resized_ = true;
+        continue;
+      }
+      if (record.EventType != KEY_EVENT) continue;
       const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
       const wchar_t ch = key.uChar.UnicodeChar;
+      // A character typed as its number on the keypad with Alt held comes on the release of Alt,
+      // the one key release taken; an input method's characters come as presses of their own.
+      if (!key.bKeyDown && !(key.wVirtualKeyCode == VK_MENU && ch != 0)) continue;
       int code = -1;
       if (ch == 0) {
         switch (key.wVirtualKeyCode) {
@@ -475,6 +644,10 @@ class WindowsPlatform : public ConsolePlatform {
   bool inputIsPipe_ = false;
   bool inputEnded_ = false;
   bool resized_ = false;
+  bool inputSeenEmpty_ = false;  // the wait just ended on its time with no input waiting
+  int crashAtIdle_ = 0;          // the test builds' crash comes at this idle wait
+  int64_t windowCheckedAt_ = 0;  // the second the window was last looked at
+  DeadlineTimer timer_;
   bool lastPhase_ = true;
   ULONGLONG loadingShownAt_ = 0;  // 0 before the first read of a file
   bool progressShown_ = false;
@@ -482,7 +655,11 @@ class WindowsPlatform : public ConsolePlatform {
   std::deque<char32_t> keys_;
   wchar_t highSurrogate_ = 0;
   std::function<void()> onInterrupt_;
+
+  static WindowsPlatform* gPlatform;
 };
+
+WindowsPlatform* WindowsPlatform::gPlatform = nullptr;
 
 }  // namespace
 
