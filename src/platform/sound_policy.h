@@ -2,8 +2,19 @@
 #define DUTYBELL_PLATFORM_SOUND_POLICY_H_
 
 #include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/platform.h"
 
 namespace dutybell {
+
+/// The rate every speaker asks of its device.
+inline constexpr int kToneSampleRate = 48000;
+
+/// The samples of a sound (16-bit, one channel, at kToneSampleRate): a square wave for each
+/// tone, the phase running on across a change of tone, silence for a tone of 0 hertz.
+void ToneSamples(std::span<const ToneStep> tones, std::vector<int16_t>* samples);
 
 /// How the alarm sounds, from DUTYBELL_SOUND: auto (the audio device, or the bell without one),
 /// bell, or off. Anything else is auto.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/unicode.h"
+#include "platform/user_files.h"
 
 namespace dutybell {
 
@@ -273,6 +274,19 @@ std::string JoinArguments(int argc, const char* const* argv) {
     line.append(argv[i]);
   }
   return line;
+}
+
+std::string ConsolePlatform::EnvironmentValue(std::string_view name) {
+  return PortEnvironmentValue(name);
+}
+
+std::string ConsolePlatform::UserFolderPath(UserFolder folder) {
+  return PortUserFolderPath(folder);
+}
+
+bool ConsolePlatform::AppendRecords(std::string_view name, std::string_view header,
+                                    std::string_view records, std::string* error) {
+  return AppendRecordsToPortFile(name, header, records, error);
 }
 
 }  // namespace dutybell

@@ -116,6 +116,12 @@ class ConsolePlatform : public Platform {
  public:
   explicit ConsolePlatform(Presenter* presenter);
 
+  // The same on every port, on its own files and environment.
+  std::string EnvironmentValue(std::string_view name) override;
+  std::string UserFolderPath(UserFolder folder) override;
+  bool AppendRecords(std::string_view name, std::string_view header, std::string_view records,
+                     std::string* error) override;
+
   void Write(std::string_view bytes) final;
   void WriteGiven(std::string_view bytes) final;
   void WritePlain(std::string_view text) final;

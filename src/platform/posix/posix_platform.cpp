@@ -229,12 +229,6 @@ void HandleEndingSignals() {
   }
 }
 
-int64_t MonotonicMs() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 // The precise wall clock, the one the idle's deadline is set by: time() reads the kernel's
 // coarse clock, which turns to the next second some milliseconds late, so a wake just after
 // the second would still see the old one.
@@ -728,17 +722,6 @@ LockResult PosixPlatform::LockForAppend(AppendFile* file, const std::function<vo
   return result;
 }
 
-std::string PosixPlatform::EnvironmentValue(std::string_view name) {
-  return PortEnvironmentValue(name);
-}
-
-std::string PosixPlatform::UserFolderPath(UserFolder folder) { return PortUserFolderPath(folder); }
-
-bool PosixPlatform::AppendRecords(std::string_view name, std::string_view header,
-                                  std::string_view records, std::string* error) {
-  return AppendRecordsToPortFile(name, header, records, error);
-}
-
 LocalTime PosixPlatform::LocalDateTime() {
   const tm now = LocalNow();
   return {now.tm_year + 1900, now.tm_mon + 1, now.tm_mday,
@@ -777,7 +760,7 @@ void PosixPlatform::EndProgram(int code) {
 namespace dutybell {
 
 void PosixPlatform::StartAlarmChannels() {
-  utf8_ = Utf8Locale();
+  utf8_ = screen_.Utf8();  // as the locale said at the start
   attention_ = ChooseAttention([](const char* name) { return std::getenv(name); });
   screen_.SetOscText(OscTakesUtf8(utf8_, attention_.multiplexer), attention_.titleStack);
   progressClear_ = ProgressSequence(Progress::kCleared, 0, attention_.multiplexer);

@@ -45,10 +45,6 @@ class PosixPlatform : public ConsolePlatform {
   std::unique_ptr<AppendFile> OpenForAppend(std::string_view name, FileCheck* check) override;
   LockResult LockForAppend(AppendFile* file, const std::function<void()>& waiting,
                            std::string* error) override;
-  std::string EnvironmentValue(std::string_view name) override;
-  std::string UserFolderPath(UserFolder folder) override;
-  bool AppendRecords(std::string_view name, std::string_view header, std::string_view records,
-                     std::string* error) override;
   LocalTime LocalDateTime() override;
   int OutputColumns() override;
   void HoldEndRequests(bool hold) override;

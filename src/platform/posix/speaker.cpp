@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/posix/spawn.h"
+#include "platform/posix/wall_wake.h"
 
 namespace dutybell {
 
@@ -32,7 +33,6 @@ struct SdlAudio {
 
 namespace {
 
-constexpr int16_t kAmplitude = 5000;  // a square wave is loud: well below full scale
 constexpr const char* kHelperName = "dutybell-sound";
 constexpr int kStatusFd = 3;  // the helper's end of the word pipe
 // A sound as the pipe carries it: the tone count, then hertz and milliseconds, 16 bits each.
@@ -40,12 +40,6 @@ constexpr std::size_t kRecordSize = 1 + 4 * Speaker::kMaxSteps;
 constexpr int kHelperQuietMs = 3500;  // the helper's own end, should the program be stopped
 
 void DiscardSdlLog(void*, int, SDL_LogPriority, const char*) {}
-
-int64_t MonotonicMs() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 template <typename Fn>
 bool Bind(void* library, const char* name, Fn* fn) {
@@ -84,25 +78,16 @@ bool ReadFully(int fd, uint8_t* buffer, std::size_t size) {
   return true;
 }
 
-// One sound's samples: square waves, the phase running on across a change of tone.
+// One sound's samples, from its record on the pipe.
 void Synthesize(const uint8_t* record, std::vector<int16_t>* samples) {
-  samples->clear();
-  double phase = 0;
-  const int steps = record[0] > Speaker::kMaxSteps ? Speaker::kMaxSteps : record[0];
-  for (int s = 0; s < steps; ++s) {
+  ToneStep steps[Speaker::kMaxSteps];
+  const int count = record[0] > Speaker::kMaxSteps ? Speaker::kMaxSteps : record[0];
+  for (int s = 0; s < count; ++s) {
     const uint8_t* step = record + 1 + 4 * s;
-    const unsigned hertz = step[0] | (step[1] << 8);
-    const unsigned ms = step[2] | (step[3] << 8);
-    const std::size_t count = static_cast<std::size_t>(Speaker::kSampleRate) * ms / 1000;
-    const double advance = static_cast<double>(hertz) / Speaker::kSampleRate;
-    for (std::size_t i = 0; i < count; ++i) {
-      samples->push_back(hertz == 0    ? 0
-                         : phase < 0.5 ? kAmplitude
-                                       : static_cast<int16_t>(-kAmplitude));
-      phase += advance;
-      if (phase >= 1.0) phase -= 1.0;
-    }
+    steps[s] = {static_cast<uint16_t>(step[0] | (step[1] << 8)),
+                static_cast<uint16_t>(step[2] | (step[3] << 8))};
   }
+  ToneSamples(std::span<const ToneStep>(steps, static_cast<std::size_t>(count)), samples);
 }
 
 }  // namespace
@@ -121,7 +106,7 @@ void RunSoundHelper() {
     sdl->SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Dutybell");
     if (sdl->InitSubSystem(SDL_INIT_AUDIO) == 0) {
       SDL_AudioSpec want = {};
-      want.freq = Speaker::kSampleRate;
+      want.freq = kToneSampleRate;
       want.format = AUDIO_S16SYS;
       want.channels = 1;
       want.samples = 256;  // about 5 ms: a tone of 33 ms keeps its length
@@ -141,7 +126,7 @@ void RunSoundHelper() {
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0 || !ReadFully(STDIN_FILENO, record, sizeof record)) break;
     // Sounds that came while the device was busy are not piled up behind it.
-    if (sdl->GetQueuedAudioSize(device) > Speaker::kSampleRate / 2) continue;
+    if (sdl->GetQueuedAudioSize(device) > kToneSampleRate / 2) continue;
     Synthesize(record, &samples);
     sdl->QueueAudio(device, samples.data(), static_cast<Uint32>(samples.size() * 2));
   }

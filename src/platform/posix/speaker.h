@@ -40,8 +40,6 @@ class Speaker {
   /// A child has ended; forgets it when it was the helper.
   void Reaped(pid_t pid);
 
-  /// The sample rate asked of the device.
-  static constexpr int kSampleRate = 48000;
   /// The most tones one sound may hold.
   static constexpr int kMaxSteps = 8;
 

@@ -29,6 +29,12 @@ bool WallWake::Reached(const timespec& now) {
   return false;
 }
 
+int64_t MonotonicMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 timespec Until(const timespec& now, const timespec& at) {
   if (NotBefore(now, at)) return {0, 0};
   timespec rest = {at.tv_sec - now.tv_sec, at.tv_nsec - now.tv_nsec};

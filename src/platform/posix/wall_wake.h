@@ -3,6 +3,8 @@
 
 #include <time.h>
 
+#include <cstdint>
+
 namespace dutybell {
 
 /// The instant of the wall clock the idle wait sleeps until: the next whole second, when the
@@ -25,6 +27,10 @@ class WallWake {
   bool half_ = false;
   timespec at_ = {};
 };
+
+/// The monotonic clock in milliseconds: for spans (a lone ESC, a quiet device), never for the
+/// time of day.
+int64_t MonotonicMs();
 
 /// How long from `now` until `at`, never less than nothing.
 timespec Until(const timespec& now, const timespec& at);

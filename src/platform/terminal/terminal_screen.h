@@ -84,6 +84,8 @@ class TerminalScreen : public Presenter {
   }
 
   std::string& Output() { return out_; }
+  /// Whether the terminal shows UTF-8, as it was told at the start.
+  bool Utf8() const { return utf8_; }
   /// Colours, the cursor or the title were changed: kResetLook is due at the end.
   bool Touched() const { return touched_; }
 

@@ -362,14 +362,6 @@ class WindowsPlatform : public ConsolePlatform {
         error);
   }
 
-  std::string EnvironmentValue(std::string_view name) override {
-    return PortEnvironmentValue(name);
-  }
-  std::string UserFolderPath(UserFolder folder) override { return PortUserFolderPath(folder); }
-  bool AppendRecords(std::string_view name, std::string_view header, std::string_view records,
-                     std::string* error) override {
-    return AppendRecordsToPortFile(name, header, records, error);
-  }
   LocalTime LocalDateTime() override {
     const SYSTEMTIME now = LocalNow();
     return {now.wYear, now.wMonth,  now.wDay,

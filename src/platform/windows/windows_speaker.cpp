@@ -3,12 +3,7 @@
 #include <mmsystem.h>
 
 namespace dutybell {
-namespace {
-
-constexpr int kSampleRate = 48000;
-constexpr int16_t kAmplitude = 5000;  // a square wave is loud: well below full scale
-
-}  // namespace
+namespace {}  // namespace
 
 WindowsSpeaker::WindowsSpeaker(SoundMode mode, std::function<void()> ringBell)
     : mode_(mode), ringBell_(std::move(ringBell)) {}
@@ -21,10 +16,10 @@ bool WindowsSpeaker::Open() {
   WAVEFORMATEX format = {};
   format.wFormatTag = WAVE_FORMAT_PCM;
   format.nChannels = 1;
-  format.nSamplesPerSec = kSampleRate;
+  format.nSamplesPerSec = kToneSampleRate;
   format.wBitsPerSample = 16;
   format.nBlockAlign = 2;
-  format.nAvgBytesPerSec = kSampleRate * 2;
+  format.nAvgBytesPerSec = kToneSampleRate * 2;
   if (waveOutOpen(&device_, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
     device_ = nullptr;
     failed_ = true;  // the bell from now on
@@ -46,19 +41,7 @@ void WindowsSpeaker::Play(std::span<const ToneStep> tones) {
   for (const ToneStep& step : tones) length += step.milliseconds;
   if (mode_ == SoundMode::kAuto && Open()) {
     Stop();  // the last sound has long played out
-    samples_.clear();
-    double phase = 0;  // running on across a change of tone
-    for (const ToneStep& step : tones) {
-      const std::size_t count = static_cast<std::size_t>(kSampleRate) * step.milliseconds / 1000;
-      const double advance = static_cast<double>(step.hertz) / kSampleRate;
-      for (std::size_t i = 0; i < count; ++i) {
-        samples_.push_back(step.hertz == 0 ? 0
-                           : phase < 0.5   ? kAmplitude
-                                           : static_cast<int16_t>(-kAmplitude));
-        phase += advance;
-        if (phase >= 1.0) phase -= 1.0;
-      }
-    }
+    ToneSamples(tones, &samples_);
     header_.lpData = reinterpret_cast<LPSTR>(samples_.data());
     header_.dwBufferLength = static_cast<DWORD>(samples_.size() * sizeof(int16_t));
     waveOutPrepareHeader(device_, &header_, sizeof header_);
