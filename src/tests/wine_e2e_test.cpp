@@ -333,16 +333,24 @@ int RunWithoutConsole(const TempDir& dir, const std::string& args, const std::st
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Answers piped in, no console: the file holds the task, byte for byte.
+// Answers piped in, no console, their lines ended as any system ends them and their letters in
+// UTF-8: the file holds the task, byte for byte, as the POSIX build writes it.
 TEST(NoConsoleTest, AnAppendFromAPipe) {
-  TempDir files;
-  const std::string path = files.Write("tasks.ini", "Old|1|1|1|n|n|n\r\n");
-  files.Write("answers", "Practice\r62\r30\rynyy45\rScales first\r");
-  EXPECT_EQ(RunWithoutConsole(files, "/a tasks.ini", "answers"), 2)
-      << TempDir::Read(files.Path("out.txt")) << TempDir::Read(files.Path("err.txt"));
-  EXPECT_EQ(TempDir::Read(path),
-            "Old|1|1|1|n|n|n\r\n# -MTWTF-\r\nPractice|62|30|45|y|n|y|Scales first\r\n\r\n");
-  EXPECT_NE(TempDir::Read(files.Path("out.txt")).find("What is the name"), std::string::npos);
+  for (const std::string end : {"\r", "\r\n", "\n"}) {
+    TempDir files;
+    const std::string path = files.Write("tasks.ini", "Old|1|1|1|n|n|n\r\n");
+    std::string answers;
+    for (const char* answer : {"Th\xc3\xa9", "62", "30", "ynyy45", "Scales first"}) {
+      answers.append(answer).append(end);
+    }
+    files.Write("answers", answers);
+    EXPECT_EQ(RunWithoutConsole(files, "/a tasks.ini", "answers"), 2)
+        << TempDir::Read(files.Path("out.txt")) << TempDir::Read(files.Path("err.txt"));
+    EXPECT_EQ(TempDir::Read(path),
+              "Old|1|1|1|n|n|n\r\n# -MTWTF-\r\nTh\xc3\xa9|62|30|45|y|n|y|Scales first\r\n\r\n")
+        << static_cast<int>(end.size());
+    EXPECT_NE(TempDir::Read(files.Path("out.txt")).find("What is the name"), std::string::npos);
+  }
 }
 
 // A run needs a console and says so; a check writes to the streams as ever.

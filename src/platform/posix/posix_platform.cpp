@@ -545,8 +545,11 @@ bool PosixPlatform::PumpWait(const timespec* timeout, int alsoFd) {
   }
   if (ready > 0 && !inputEnded_ && keysTaken_ &&
       (fds[inputAt].revents & (POLLIN | POLLHUP | POLLERR))) {
-    char buffer[256];
-    ssize_t n = read(keyFd_, buffer, sizeof buffer);
+    // No more than the keys waiting leave room for: a key is never dropped for want of it.
+    char buffer[KeyDecoder::kQueue];
+    const std::size_t room = static_cast<std::size_t>(decoder_.Room());
+    ssize_t n = room == 0 ? -1 : read(keyFd_, buffer, room < sizeof buffer ? room : sizeof buffer);
+    if (room == 0) errno = EAGAIN;
     if (n > 0) {
       TakeBytes(buffer, static_cast<std::size_t>(n));
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {

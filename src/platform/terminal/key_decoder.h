@@ -28,6 +28,8 @@ class KeyDecoder {
   /// True while an ESC or an unfinished sequence waits to be decided.
   bool Undecided() const { return state_ != State::kGround; }
   bool Pending() const { return count_ > 0; }
+  /// How many more keys the queue takes.
+  int Room() const { return kQueue - count_; }
   /// The oldest decoded key (only when Pending).
   char32_t Next();
 
@@ -43,7 +45,10 @@ class KeyDecoder {
   int heldCount_ = 0;
   bool afterCr_ = false;  // the last piped byte was a CR
   // A ring of decoded keys; typed-ahead keys wait in order. Far more than anyone types ahead.
+ public:
   static constexpr int kQueue = 256;
+
+ private:
   char32_t queue_[kQueue] = {};
   int head_ = 0;
   int count_ = 0;

@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "platform/key_codes.h"
 #include "platform/platform.h"
 #include "platform/port_files.h"
+#include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal_screen.h"
 #include "platform/text_screen.h"
 #include "platform/user_files.h"
@@ -269,15 +269,15 @@ class WindowsPlatform : public ConsolePlatform {
   bool KeyWaiting() override {
     TakeKeys();
     // Where the wait has just found no input, nothing more is asked of the console.
-    if (keys_.empty() && !inputSeenEmpty_) PumpInput(0);
+    if (!decoder_.Pending() && !inputSeenEmpty_) PumpInput(0);
     inputSeenEmpty_ = false;
-    return !keys_.empty();
+    return decoder_.Pending();
   }
   int ReadKey() override {
     TakeKeys();
     Flush();
     for (;;) {
-      if (!keys_.empty()) return TakeKey();
+      if (decoder_.Pending()) return TakeKey();
       if (inputEnded_ && gInterrupts == 0) return kEndOfInput;
       // On the grid, a wake each second to look at the window, and each half while cells blink.
       const int64_t now = SystemTicks();
@@ -299,7 +299,7 @@ class WindowsPlatform : public ConsolePlatform {
     TakeKeys();
     if (crashAtIdle_ > 0 && OnGrid() && --crashAtIdle_ == 0) RaiseTestCrash();
     Flush();
-    if (!keys_.empty()) return false;
+    if (decoder_.Pending()) return false;
     // On the next whole second of the clock the seconds value is read from, as an absolute
     // time, and at the half before it unless that has passed.
     int64_t now = SystemTicks();
@@ -310,7 +310,7 @@ class WindowsPlatform : public ConsolePlatform {
       // The blink's second half falls within the second: a wake for it only while a cell blinks.
       const int64_t due = console_.Blinking() ? std::min(until, NextHalfSecond(now)) : until;
       PumpInput(INFINITE, due);
-      if (!keys_.empty() || gEndCode != 0) return false;
+      if (decoder_.Pending() || gEndCode != 0) return false;
       const int64_t before = now;
       now = SystemTicks();
       if (now >= until) {
@@ -356,7 +356,7 @@ class WindowsPlatform : public ConsolePlatform {
         [this](int ms) {
           PumpInput(static_cast<DWORD>(ms));
           bool interrupted = gEndCode != 0;
-          while (!keys_.empty()) interrupted |= TakeKey() == kKeyCtrlC;
+          while (decoder_.Pending()) interrupted |= TakeKey() == kKeyCtrlC;
           return !interrupted;
         },
         error);
@@ -480,15 +480,11 @@ class WindowsPlatform : public ConsolePlatform {
   void TakeKeysWatchingForCtrlC() {
     PumpInput(0);
     bool interrupted = false;
-    while (!keys_.empty()) interrupted |= TakeKey() == kKeyCtrlC;
+    while (decoder_.Pending()) interrupted |= TakeKey() == kKeyCtrlC;
     if (interrupted && onInterrupt_) onInterrupt_();
   }
 
-  int TakeKey() {
-    const int key = static_cast<int>(keys_.front());
-    keys_.pop_front();
-    return key;
-  }
+  int TakeKey() { return static_cast<int>(decoder_.Next()); }
 
   /// Takes what the console handler said: Ctrl-C as the key, an ending from the main thread.
   void TakeConsoleEvents() {
@@ -496,7 +492,7 @@ class WindowsPlatform : public ConsolePlatform {
     if (gEndCode != 0 && !gHoldEnd) EndProgram(gEndCode);
     while (gInterrupts > 0) {
       --gInterrupts;
-      keys_.push_back(kKeyCtrlC);  // Ctrl-C from the handler acts as the key would
+      decoder_.Push(kKeyCtrlC);  // Ctrl-C from the handler acts as the key would
     }
   }
 
@@ -506,7 +502,7 @@ class WindowsPlatform : public ConsolePlatform {
     const int closeIn = speaker_.MsUntilQuietClose(MonotonicMs());
     if (closeIn >= 0 && static_cast<DWORD>(closeIn) < timeoutMs) timeoutMs = closeIn;
     TakeConsoleEvents();
-    if (!keys_.empty()) timeoutMs = 0;
+    if (decoder_.Pending()) timeoutMs = 0;
     // The console's input first: the wait names the first handle that is signalled.
     const bool fromConsole = inputIsConsole_ && !inputEnded_;
     HANDLE handles[3] = {};
@@ -535,6 +531,7 @@ class WindowsPlatform : public ConsolePlatform {
         DWORD available = 0;
         if (!PeekNamedPipe(input_, nullptr, 0, nullptr, &available, nullptr)) {
           inputEnded_ = true;  // the writer is done
+          decoder_.EndPiped();
           break;
         }
         if (available > 0) {
@@ -554,17 +551,21 @@ class WindowsPlatform : public ConsolePlatform {
     speaker_.CloseWhenQuiet(MonotonicMs());
   }
 
-  /// Bytes from a pipe or a file: every byte is one key, as typed.
+  /// Bytes from a pipe or a file, decoded as on every port: CR LF, CR or LF as one line end,
+  /// UTF-8 where it is valid, code page 437 otherwise. No more is read than the keys waiting
+  /// leave room for.
   void TakeBytes(DWORD most) {
-    char buffer[4096];
+    char buffer[KeyDecoder::kQueue];
+    const DWORD room = static_cast<DWORD>(decoder_.Room());
+    if (room == 0) return;
     DWORD got = 0;
-    if (!ReadFile(input_, buffer, most < sizeof buffer ? most : sizeof buffer, &got, nullptr) ||
+    if (!ReadFile(input_, buffer, std::min<DWORD>({most, room, sizeof buffer}), &got, nullptr) ||
         got == 0) {
       inputEnded_ = true;
+      decoder_.EndPiped();
       return;
     }
-    for (DWORD i = 0; i < got; ++i)
-      keys_.push_back(Cp437ToUnicode(static_cast<uint8_t>(buffer[i])));
+    decoder_.FeedPiped(buffer, got);
   }
 
   /// Console input records as the keys a terminal would give: a character as itself (the two
@@ -620,7 +621,7 @@ class WindowsPlatform : public ConsolePlatform {
       highSurrogate_ = 0;
       if (code < 0) continue;
       for (WORD n = 0; n < (key.wRepeatCount > 0 ? key.wRepeatCount : 1); ++n) {
-        keys_.push_back(static_cast<char32_t>(code));
+        decoder_.Push(static_cast<char32_t>(code));
       }
     }
   }
@@ -644,7 +645,7 @@ class WindowsPlatform : public ConsolePlatform {
   ULONGLONG loadingShownAt_ = 0;  // 0 before the first read of a file
   bool progressShown_ = false;
   DWORD outputError_ = 0;
-  std::deque<char32_t> keys_;
+  KeyDecoder decoder_;  // the keys, as every port decodes them
   wchar_t highSurrogate_ = 0;
   std::function<void()> onInterrupt_;
 
