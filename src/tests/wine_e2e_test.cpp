@@ -317,10 +317,10 @@ TEST_F(WineTest, TheUsersCommandRunsOncePerTimeUp) {
 
 /// Runs dutybell.exe with no terminal at all, so with no console, in `dir`: its standard input
 /// from `input`, its output and errors into out.txt and err.txt there. Gives the exit code.
-int RunWithoutConsole(const TempDir& dir, const std::string& args, const std::string& input) {
-  const std::string line = std::string("cd '") + dir.Path("") + "' && " + DUTYBELL_WINE + " " +
-                           DUTYBELL_WINDOWS_BINARY + " " + args + " < " + input +
-                           " > out.txt 2> err.txt";
+/// Runs a shell's line in the folder, with the exe as $DUTYBELL (under Wine); its status.
+int RunInShell(const TempDir& dir, const std::string& script) {
+  const std::string line = std::string("cd '") + dir.Path("") + "' && DUTYBELL='" + DUTYBELL_WINE +
+                           " " + DUTYBELL_WINDOWS_BINARY + "' && " + script;
   pid_t pid = fork();
   if (pid == 0) {
     setsid();
@@ -331,6 +331,10 @@ int RunWithoutConsole(const TempDir& dir, const std::string& args, const std::st
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int RunWithoutConsole(const TempDir& dir, const std::string& args, const std::string& input) {
+  return RunInShell(dir, "$DUTYBELL " + args + " < " + input + " > out.txt 2> err.txt");
 }
 
 // Answers piped in, no console, their lines ended as any system ends them and their letters in
@@ -351,6 +355,26 @@ TEST(NoConsoleTest, AnAppendFromAPipe) {
         << static_cast<int>(end.size());
     EXPECT_NE(TempDir::Read(files.Path("out.txt")).find("What is the name"), std::string::npos);
   }
+}
+
+// The check's listing to a file holds the lines' own bytes, a tab and a letter of UTF-8 as they
+// stand; a reader that stops reading ends the check at once and quietly, as a broken pipe ends
+// a program in a POSIX shell.
+TEST(NoConsoleTest, AListingKeepsItsBytesAndEndsQuietlyWhenTheReaderGoes) {
+  TempDir files;
+  files.Write("tasks.ini", "Caf\xc3\xa9\tnoir|0|1|1\r\n");
+  EXPECT_EQ(RunWithoutConsole(files, "/c tasks.ini", "/dev/null"), 0);
+  const std::string listing = TempDir::Read(files.Path("out.txt"));
+  EXPECT_NE(listing.find("\r\nCaf\xc3\xa9\tnoir|0|1|1\r\n"), std::string::npos) << listing;
+  std::string many;
+  for (int i = 0; i < 100000; ++i) many += "Task" + std::to_string(i) + "|0|5|5|n|n|n\r\n";
+  files.Write("big.ini", many);
+  EXPECT_EQ(RunInShell(files,
+                       "{ $DUTYBELL /c big.ini < /dev/null 2> err.txt; echo $? > status.txt; } | "
+                       "head -c 100 > /dev/null"),
+            0);
+  EXPECT_EQ(TempDir::Read(files.Path("status.txt")), "141\n");
+  EXPECT_EQ(TempDir::Read(files.Path("err.txt")), "");
 }
 
 // A run needs a console and says so; a check writes to the streams as ever.

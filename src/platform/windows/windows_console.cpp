@@ -130,6 +130,21 @@ void WindowsConsole::StreamText(std::string_view text, uint8_t attribute) {
   }
 }
 
+void WindowsConsole::StreamTextAsRead(std::string_view text, uint8_t attribute) {
+  if (!streamIsConsole_) {
+    bytes_.append(text);  // a file or a pipe keeps the lines' own bytes
+    return;
+  }
+  // A tab moves to the console's next stop and acts on nothing else: it stays; every other
+  // control shows as its glyph.
+  for (std::size_t tab = text.find('\t'); tab != std::string_view::npos; tab = text.find('\t')) {
+    StreamText(text.substr(0, tab), attribute);
+    wide_.push_back(L'\t');
+    text.remove_prefix(tab + 1);
+  }
+  StreamText(text, attribute);
+}
+
 void WindowsConsole::ClearStreamToEndOfRow() {
   if (!streamIsConsole_) return;
   DWORD ignored;
@@ -146,6 +161,17 @@ void WindowsConsole::SetStream(HANDLE stream) {
   stream_ = streamIsConsole_ ? console_ : stream;
 }
 
+namespace {
+
+// Why a write put nothing out: the system's reason for one that failed (a pipe whose reader has
+// gone, a full disk), a write fault for one that wrote nothing and said nothing.
+DWORD WriteError(DWORD put) {
+  const DWORD reason = GetLastError();
+  return put == 0 && reason == ERROR_SUCCESS ? ERROR_WRITE_FAULT : reason;
+}
+
+}  // namespace
+
 bool WindowsConsole::WriteOut(DWORD* error) {
   bool ok = true;
   const wchar_t* wide = wide_.data();
@@ -153,7 +179,7 @@ bool WindowsConsole::WriteOut(DWORD* error) {
   while (wideLeft > 0) {
     DWORD put = 0;
     if (!WriteConsoleW(stream_, wide, static_cast<DWORD>(wideLeft), &put, nullptr) || put == 0) {
-      *error = put == 0 ? ERROR_WRITE_FAULT : GetLastError();
+      *error = WriteError(put);
       ok = false;
       break;
     }
@@ -166,7 +192,7 @@ bool WindowsConsole::WriteOut(DWORD* error) {
   while (ok && left > 0) {
     DWORD put = 0;
     if (!WriteFile(stream_, data, static_cast<DWORD>(left), &put, nullptr) || put == 0) {
-      *error = put == 0 ? ERROR_WRITE_FAULT : GetLastError();
+      *error = WriteError(put);
       ok = false;
       break;
     }

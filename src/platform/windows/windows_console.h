@@ -27,6 +27,7 @@ class WindowsConsole : public Presenter {
   WindowsConsole& operator=(const WindowsConsole&) = delete;
 
   void StreamText(std::string_view text, uint8_t attribute) override;
+  void StreamTextAsRead(std::string_view text, uint8_t attribute) override;
   void ClearStreamToEndOfRow() override;
   void EnterGrid() override;
   void LeaveGrid() override;

@@ -30,8 +30,9 @@
 namespace dutybell {
 namespace {
 
-constexpr DWORD kPipePollMs = 20;  // a pipe cannot be waited on: it is looked at this often
-constexpr int kBlinkMs = 500;      // each half of a blink
+constexpr DWORD kPipePollMs = 20;     // a pipe cannot be waited on: it is looked at this often
+constexpr int kBrokenPipeExit = 141;  // 128 + SIGPIPE, as POSIX shells and MSYS count it
+constexpr int kBlinkMs = 500;         // each half of a blink
 // How often what the loader writes is shown while a file loads: a person notices a wait from
 // about this long.
 constexpr ULONGLONG kLoadingShownEveryMs = 250;
@@ -408,7 +409,16 @@ class WindowsPlatform : public ConsolePlatform {
     resized_ = false;
     ShowGrid();
     DWORD error = 0;
-    if (!console_.WriteOut(&error) && outputError_ == 0) outputError_ = error;
+    if (!console_.WriteOut(&error)) {
+      // The reader of a pipe has gone (`more` or `findstr` has what it wanted): the job ends at
+      // once and quietly, with the status a shell gives a program a broken pipe ended.
+      if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ||
+          error == ERROR_PIPE_NOT_CONNECTED) {
+        RestoreConsole();
+        std::_Exit(kBrokenPipeExit);
+      }
+      if (outputError_ == 0) outputError_ = error;
+    }
   }
 
  private:
