@@ -1,6 +1,6 @@
-// GetField, StrToInt, IntToStr, ShortString's cut, the width rules and WrapText on any short
-// text; and the text as a task's name in a notification or a title, which no multiplexer may
-// turn into a control.
+// GetField, StrToInt, IntToStr, a task line's parse, ShortString's cut, the width rules and
+// WrapText on any short text; and the text as a task's name in a notification or a title, which
+// no multiplexer may turn into a control.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -104,6 +104,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(joined == text);
   if (fields < 255)
     Check(GetField(text, delimiter, static_cast<uint8_t>(fields + 1)) == MissingField);
+
+  // The text as a task line: split once, each field is the one GetField finds and each number
+  // the one StrToInt reads.
+  const TaskLine line = ParseTaskLine(text);
+  for (int n = kNameField; n <= kCommentField; ++n) {
+    const auto field = static_cast<TaskField>(n);
+    Check(line.Field(field) == FieldOf(text, FieldDelimiter, field));
+  }
+  Check(line.days == StrToInt(line.Field(kDaysField)));
+  Check(line.minimum == StrToInt(line.Field(kMinMinutesField)));
+  Check(line.maximum == StrToInt(line.Field(kMaxMinutesField)));
+  int32_t read = 0;
+  Check(line.daysRead == ParseInteger(line.Field(kDaysField), &read));
+  Check(!line.usual || (line.days <= 127 && line.maximum >= line.minimum && line.minimum >= 0 &&
+                        line.maximum <= 65535));
 
   CheckOscTexts(text);
 

@@ -159,15 +159,7 @@ std::vector<std::string_view> Fields(std::string_view line) {
 }
 
 bool Number(std::string_view field, int64_t most, int64_t* value) {
-  if (field.empty() || field.size() > 12) return false;
-  int64_t n = 0;
-  for (char c : field) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + (c - '0');
-  }
-  if (n > most) return false;
-  *value = n;
-  return true;
+  return ParseCount(field, 12, most, value);
 }
 
 bool ParseDateText(std::string_view text, LocalTime* t) {

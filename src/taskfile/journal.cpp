@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "taskfile/text_encoding.h"
+#include "text/text_utils.h"
 
 namespace dutybell {
 namespace {
@@ -10,23 +11,15 @@ namespace {
 constexpr TaskOutcome kOutcomes[] = {TaskOutcome::kDone, TaskOutcome::kLate, TaskOutcome::kSkipped,
                                      TaskOutcome::kDeferred, TaskOutcome::kOpen};
 
-/// Digits only, at most `most`.
-bool ParseCount(std::string_view field, int64_t most, int64_t* value) {
-  if (field.empty() || field.size() > 10) return false;
-  int64_t n = 0;
-  for (char c : field) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + (c - '0');
-  }
-  if (n > most) return false;
-  *value = n;
-  return true;
+/// Digits only, at most ten of them, making at most `most`.
+bool CountField(std::string_view field, int64_t most, int64_t* value) {
+  return ParseCount(field, 10, most, value);
 }
 
 /// `count` digits at `at` of the text.
 bool Digits(std::string_view text, std::size_t at, std::size_t count, int* value) {
   int64_t n;
-  if (at + count > text.size() || !ParseCount(text.substr(at, count), 9999, &n)) return false;
+  if (at + count > text.size() || !CountField(text.substr(at, count), 9999, &n)) return false;
   *value = static_cast<int>(n);
   return true;
 }
@@ -218,11 +211,11 @@ std::string ParseJournalLine(std::string_view line, JournalRecord* record) {
   if (!IsUtf8(fields[2])) return "the task's name is not UTF-8";
   record->name = fields[2];
   int64_t worked, least, most, extensions;
-  if (!ParseCount(fields[3], INT32_MAX, &worked)) return "the worked seconds are not a number";
-  if (!ParseCount(fields[4], UINT16_MAX, &least) || !ParseCount(fields[5], UINT16_MAX, &most)) {
+  if (!CountField(fields[3], INT32_MAX, &worked)) return "the worked seconds are not a number";
+  if (!CountField(fields[4], UINT16_MAX, &least) || !CountField(fields[5], UINT16_MAX, &most)) {
     return "the minimum or maximum minutes are not a number";
   }
-  if (!ParseCount(fields[7], UINT16_MAX, &extensions)) return "the extensions are not a number";
+  if (!CountField(fields[7], UINT16_MAX, &extensions)) return "the extensions are not a number";
   bool known = false;
   for (TaskOutcome outcome : kOutcomes) {
     if (OutcomeWord(outcome) == fields[6]) {

@@ -57,7 +57,7 @@ LineReader::Result LineReader::ReadAnyLine(std::string_view* line) {
     for (;;) {  // the line ends at a control byte; once it is known not plain, only they count
       const std::size_t left = static_cast<std::size_t>(end - p);
       p += plain_ ? PrintableAsciiRun(p, left) : RunWithoutControls(p, left);
-      if (p == end || *p == '\r' || *p == '\n' || *p == kEndOfFileMark) break;
+      if (p == end || EndsLine(*p) || *p == kEndOfFileMark) break;
       plain_ = false;
       ++p;
     }
@@ -100,8 +100,7 @@ LineReader::Result LineReader::ReadAnyLine(std::string_view* line) {
       size_ = at_;
       break;
     }
-    ++at_;
-    skipLf_ = stop == '\r';
+    PassLineEnd(at_, stop);
     *line = direct ? std::string_view(start, length) : std::string_view(text_, length);
     return Result::kLine;
   }

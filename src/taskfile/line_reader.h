@@ -28,9 +28,8 @@ class LineReader {
       const char* start = buffer_ + from;
       const std::size_t left = static_cast<std::size_t>(size_ - from);
       const std::size_t run = PrintableAsciiRun(start, left);
-      if (run < left && run <= 255 && (start[run] == '\r' || start[run] == '\n')) {
-        skipLf_ = start[run] == '\r';
-        at_ = from + static_cast<long>(run) + 1;
+      if (run < left && run <= 255 && EndsLine(start[run])) {
+        PassLineEnd(from + static_cast<long>(run), start[run]);
         cut_ = false;
         plain_ = true;
         *line = std::string_view(start, run);
@@ -50,6 +49,13 @@ class LineReader {
   bool BytesAfterMark();
 
  private:
+  /// The line-end rules: CR or LF ends a line, and an LF right after a CR belongs to its end.
+  static bool EndsLine(char c) { return c == '\r' || c == '\n'; }
+  /// Past the line end `stop` at `at`: an LF that comes next is taken with a CR.
+  void PassLineEnd(long at, char stop) {
+    at_ = at + 1;
+    skipLf_ = stop == '\r';
+  }
   Result ReadAnyLine(std::string_view* line);
   bool Fill();  // false at the end of the data or on an error (then failed_ is set)
 

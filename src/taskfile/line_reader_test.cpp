@@ -70,6 +70,43 @@ TEST(LineReaderTest, LineEndsEndOfFileMarkAndTheCut) {
   }
 }
 
+// A line keeps 255 characters, whichever way it is read: from the buffer as it stands (printable
+// ASCII, any other text) or put together across reads; the 256th and what follows are cut.
+TEST(LineReaderTest, ALineKeeps255CharactersOnEveryPath) {
+  const std::string e = "\xC3\xA9";  // é, two bytes
+  auto repeat = [](const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  struct Case {
+    std::string line;
+    std::string kept;
+    bool cut;
+  } cases[] = {
+      {std::string(255, 'x'), std::string(255, 'x'), false},
+      {std::string(256, 'x'), std::string(255, 'x'), true},
+      {"\t" + std::string(254, 'x'), "\t" + std::string(254, 'x'), false},
+      {"\t" + std::string(255, 'x'), "\t" + std::string(254, 'x'), true},
+      {repeat(e, 255), repeat(e, 255), false},
+      {repeat(e, 256), repeat(e, 255), true},
+  };
+  for (const Case& c : cases) {
+    for (long chunk : {1L, 7L, 65536L}) {
+      MemorySource source(c.line + "\r\n" + c.line + "\r\nz", chunk);
+      LineReader reader(&source);
+      std::string_view line;
+      for (int i = 0; i < 2; ++i) {  // the second starts past the first in the buffer
+        ASSERT_EQ(reader.ReadLine(&line), LineReader::Result::kLine);
+        EXPECT_EQ(line, c.kept) << "chunk " << chunk << ", line " << i << ": " << c.line;
+        EXPECT_EQ(reader.LineWasCut(), c.cut) << "chunk " << chunk << ": " << c.line;
+      }
+      ASSERT_EQ(reader.ReadLine(&line), LineReader::Result::kLine);
+      EXPECT_EQ(line, "z");
+    }
+  }
+}
+
 TEST(LineReaderTest, AReadErrorIsNotTheEnd) {
   MemorySource source("a\r\nb", 65536, /*failAtEnd=*/true);
   LineReader reader(&source);

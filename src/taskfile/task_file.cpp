@@ -22,6 +22,19 @@ namespace {
 
 bool IsYes(std::string_view field) { return UpperCase(field) == "Y"; }
 
+/// A number field as ParseInteger reads it; the usual one, one to five digits, at once.
+bool ReadNumber(std::string_view text, int32_t* value) {
+  if (text.empty() || text.size() > 5) return ParseInteger(text, value);
+  int32_t n = 0;
+  for (const char c : text) {
+    const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
+    if (digit > 9) return ParseInteger(text, value);
+    n = n * 10 + static_cast<int32_t>(digit);
+  }
+  *value = n;
+  return true;
+}
+
 void WriteLeftOutNote(uint32_t leftOut) {
   if (leftOut == 0) return;
   std::string note = std::to_string(leftOut);
@@ -42,13 +55,28 @@ void WriteLeftOutNote(uint32_t leftOut) {
 
 bool IsDataLine(std::string_view line) { return !line.empty() && line[0] != '#'; }
 
-uint8_t ParseDaySet(std::string_view line) {
-  return static_cast<uint8_t>(StrToInt(FieldOf(line, FieldDelimiter, kDaysField)));
+TaskLine ParseTaskLine(std::string_view line) {
+  TaskLine parsed;
+  parsed.rest = SplitFields(line, FieldDelimiter, parsed.fields, kMaxMinutesField);
+  parsed.daysRead = ReadNumber(parsed.fields[kDaysField - 1], &parsed.days);
+  parsed.minimumRead = ReadNumber(parsed.fields[kMinMinutesField - 1], &parsed.minimum);
+  parsed.maximumRead = ReadNumber(parsed.fields[kMaxMinutesField - 1], &parsed.maximum);
+  // The flags first: a number that is not read stands at 0, which every range would pass.
+  parsed.usual = (parsed.daysRead & parsed.minimumRead & parsed.maximumRead) &&
+                 static_cast<uint32_t>(parsed.days) <= 127 && parsed.minimum >= 0 &&
+                 parsed.maximum >= parsed.minimum && parsed.maximum <= 65535 &&
+                 parsed.fields[kNameField - 1].size() <= 38;
+  return parsed;
 }
 
-void LoadLineIntoSlot(std::string_view line, uint8_t days, TaskRecord* slot) {
-  slot->Days = days;
-  slot->Name = GetField(line, FieldDelimiter, kNameField);
+std::string_view TaskLine::Field(TaskField field) const {
+  if (field <= kMaxMinutesField) return fields[field - 1];
+  return FieldOf(rest, FieldDelimiter, static_cast<uint8_t>(field - kMaxMinutesField));
+}
+
+void LoadLineIntoSlot(const TaskLine& line, TaskRecord* slot) {
+  slot->Days = line.DaySet();
+  slot->Name = String255(line.Field(kNameField));
   // A control in a name (a backspace) would act wherever the name is written (the report, the
   // journal's week, a warning): it is its glyph from here on, as the grid shows it.
   const std::string_view name = slot->Name;
@@ -56,14 +84,12 @@ void LoadLineIntoSlot(std::string_view line, uint8_t days, TaskRecord* slot) {
                   [](char c) { return (c != 0 && static_cast<uint8_t>(c) < 32) || c == 127; })) {
     slot->Name.Assign(ControlsAsGlyphs(name));
   }
-  slot->MinMinutes =
-      static_cast<uint16_t>(StrToInt(GetField(line, FieldDelimiter, kMinMinutesField)));
-  slot->MaxMinutes =
-      static_cast<uint16_t>(StrToInt(GetField(line, FieldDelimiter, kMaxMinutesField)));
-  slot->CanPause = IsYes(GetField(line, FieldDelimiter, kCanPauseField));
-  slot->CanSkip = IsYes(GetField(line, FieldDelimiter, kCanSkipField));
-  slot->CanDefer = IsYes(GetField(line, FieldDelimiter, kCanDeferField));
-  slot->Comment = GetField(line, FieldDelimiter, kCommentField);
+  slot->MinMinutes = static_cast<uint16_t>(line.minimum);
+  slot->MaxMinutes = static_cast<uint16_t>(line.maximum);
+  slot->CanPause = IsYes(line.Field(kCanPauseField));
+  slot->CanSkip = IsYes(line.Field(kCanSkipField));
+  slot->CanDefer = IsYes(line.Field(kCanDeferField));
+  slot->Comment = String255(line.Field(kCommentField));
   if (slot->Comment != MissingField && !slot->Comment.Empty()) {
     slot->Comment = WrapText(slot->Comment, ScreenCols);
   } else {
@@ -333,47 +359,32 @@ void Warn(Listing* listing, uint32_t line, std::string_view what) {
   Host().SetStream(CheckOnly ? Stream::kOutput : Stream::kConsole);
 }
 
-/// A field of one to five digits and nothing else: the number they make; -1 for any other.
-int32_t PlainNumber(std::string_view text) {
-  if (text.empty() || text.size() > 5) return -1;
-  int32_t value = 0;
-  for (const char c : text) {
-    const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
-    if (digit > 9) return -1;
-    value = value * 10 + static_cast<int32_t>(digit);
-  }
-  return value;
-}
-
 std::string Quoted(std::string_view text) { return '"' + std::string(text) + '"'; }
 
-/// A number field as the loader reads it: a warning when that is not what the field says. Gives
-/// the value the loader reads (StrToInt's).
-int32_t CheckNumberField(Listing* listing, std::string_view text, TaskField field, const char* what,
-                         int32_t high, uint32_t lineNumber) {
-  if (text == MissingField) return 0;  // the warning about the missing fields says it
-  int32_t value = 0;
-  if (!ParseInteger(text, &value)) {
+/// A number field as the loader read it (`read` when it is a number, `value` then what it
+/// says): a warning when that is not what the field says.
+void CheckNumberField(Listing* listing, std::string_view text, bool read, int32_t value,
+                      TaskField field, const char* what, int32_t high, uint32_t lineNumber) {
+  if (text == MissingField) return;  // the warning about the missing fields says it
+  if (!read) {
     Warn(listing, lineNumber,
          std::string(what) + " " + Quoted(text) + " is not a number; read as 0");
-    return 0;
+    return;
   }
-  if (value >= 0 && value <= high) return value;
-  const std::string read = field == kDaysField
-                               ? std::string(DaysToLetters(static_cast<uint8_t>(value)))
-                               : std::to_string(static_cast<uint16_t>(value));
+  if (value >= 0 && value <= high) return;
+  const std::string shown = field == kDaysField
+                                ? std::string(DaysToLetters(static_cast<uint8_t>(value)))
+                                : std::to_string(static_cast<uint16_t>(value));
   Warn(listing, lineNumber,
        std::string(what) + " " + std::to_string(value) + " outside 0-" + std::to_string(high) +
-           "; read as " + read);
-  return value;
+           "; read as " + shown);
 }
 
 /// Every field of a data line that the loader reads other than it is written.
-/// `fields` holds the line's first four: name, days, minimum, maximum.
-void CheckDataLine(Listing* listing, std::string_view line, const std::string_view* fields,
-                   bool cut, uint32_t lineNumber) {
+void CheckDataLine(Listing* listing, std::string_view line, const TaskLine& parsed, bool cut,
+                   uint32_t lineNumber) {
   if (cut) Warn(listing, lineNumber, "line longer than 255 characters; the rest of it is not read");
-  const std::string_view maximumField = fields[kMaxMinutesField - 1];
+  const std::string_view maximumField = parsed.fields[kMaxMinutesField - 1];
   if (maximumField == MissingField) {
     const auto fields = std::count(line.begin(), line.end(), FieldDelimiter) + 1;
     Warn(listing, lineNumber,
@@ -381,14 +392,17 @@ void CheckDataLine(Listing* listing, std::string_view line, const std::string_vi
              " where a task has at least 4 (name, days, minimum, maximum); the "
              "missing numbers read as 0");
   }
-  if (short_string::CountChars(fields[kNameField - 1]) > 38) {
+  if (short_string::CountChars(parsed.fields[kNameField - 1]) > 38) {
     Warn(listing, lineNumber, "name longer than 38 characters; cut at 38");
   }
-  CheckNumberField(listing, fields[kDaysField - 1], kDaysField, "days", 127, lineNumber);
-  const auto minimum = static_cast<uint16_t>(CheckNumberField(
-      listing, fields[kMinMinutesField - 1], kMinMinutesField, "minimum", 65535, lineNumber));
-  const auto maximum = static_cast<uint16_t>(
-      CheckNumberField(listing, maximumField, kMaxMinutesField, "maximum", 65535, lineNumber));
+  CheckNumberField(listing, parsed.fields[kDaysField - 1], parsed.daysRead, parsed.days, kDaysField,
+                   "days", 127, lineNumber);
+  CheckNumberField(listing, parsed.fields[kMinMinutesField - 1], parsed.minimumRead, parsed.minimum,
+                   kMinMinutesField, "minimum", 65535, lineNumber);
+  CheckNumberField(listing, maximumField, parsed.maximumRead, parsed.maximum, kMaxMinutesField,
+                   "maximum", 65535, lineNumber);
+  const auto minimum = static_cast<uint16_t>(parsed.minimum);
+  const auto maximum = static_cast<uint16_t>(parsed.maximum);
   if (maximumField != MissingField && maximum < minimum) {
     Warn(listing, lineNumber,
          "maximum " + std::to_string(maximum) + " below the minimum " + std::to_string(minimum) +
@@ -407,24 +421,16 @@ void LoadLine(std::string_view line, bool cut, bool plain, uint8_t todayBit, Loa
     if (listing != nullptr) listing->Add(plain, line);
     return;
   }
-  // The fields every line is looked at for, found in one walk along it.
-  std::string_view fields[kMaxMinutesField];
-  SplitFields(line, FieldDelimiter, fields, kMaxMinutesField);
-  // A usual line is read as it is written, which a glance at its fields tells; any other is
-  // read, and checked, field by field.
-  const int32_t plainDays = PlainNumber(fields[kDaysField - 1]);
-  const int32_t minimum = PlainNumber(fields[kMinMinutesField - 1]);
-  const int32_t maximum = PlainNumber(fields[kMaxMinutesField - 1]);
-  const bool usual = plainDays >= 0 && plainDays <= 127 && minimum >= 0 && maximum >= minimum &&
-                     maximum <= 65535 && fields[kNameField - 1].size() <= 38 && !cut;
-  const auto days = static_cast<uint8_t>(usual ? plainDays : StrToInt(fields[kDaysField - 1]));
+  const TaskLine parsed = ParseTaskLine(line);
+  const uint8_t days = parsed.DaySet();
   if (Verbose) {
-    WriteVerboseEcho(fields[kNameField - 1], days, plain, listing);
-    if (!usual) CheckDataLine(listing, line, fields, cut, counts->lines);
+    WriteVerboseEcho(parsed.fields[kNameField - 1], days, plain, listing);
+    // A line read as it is written has nothing to warn about.
+    if (!parsed.usual || cut) CheckDataLine(listing, line, parsed, cut, counts->lines);
   }
   if (days & todayBit) {
     if (TaskCount < kTaskSlots) {
-      LoadLineIntoSlot(line, days, &TaskTable[TaskCount]);
+      LoadLineIntoSlot(parsed, &TaskTable[TaskCount]);
       ++TaskCount;
       NoteDueLine(line);
       return;

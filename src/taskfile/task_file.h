@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "taskfile/task_format.h"
 #include "tasks/task_table.h"
 #include "text/short_string.h"
 
@@ -13,10 +14,34 @@ namespace dutybell {
 
 /// Neither empty nor starting with "#".
 bool IsDataLine(std::string_view line);
-/// The low 8 bits of field 2.
-uint8_t ParseDaySet(std::string_view line);
-/// Fills one slot from a data line whose day set is `days`.
-void LoadLineIntoSlot(std::string_view line, uint8_t days, TaskRecord* slot);
+/// A task line split once and its numbers read once, as the loader takes them: each field as
+/// FieldOf gives it (MissingField past the last), each number as StrToInt reads it.
+struct TaskLine {
+  /// The fields every line is read for: the name, the days, the minimum and the maximum.
+  std::string_view fields[kMaxMinutesField];
+  /// The rest of the line after the maximum's delimiter (MissingField when there is none): the
+  /// fields from the fifth on, split only for a line that is loaded.
+  std::string_view rest;
+  int32_t days = 0;
+  int32_t minimum = 0;
+  int32_t maximum = 0;
+  bool daysRead = false;  // each number's field is one that ParseInteger reads
+  bool minimumRead = false;
+  bool maximumRead = false;
+  /// The line reads as it is written: the three numbers read and in range, the maximum not
+  /// below the minimum, the name of at most 38 bytes.
+  bool usual = false;
+
+  /// Any field, a later one found in the rest.
+  std::string_view Field(TaskField field) const;
+  /// The day set: the low 8 bits of the days.
+  uint8_t DaySet() const { return static_cast<uint8_t>(days); }
+};
+
+/// `line` split at FieldDelimiter and its numbers read, in one walk along it.
+TaskLine ParseTaskLine(std::string_view line);
+/// Fills one slot from a parsed data line.
+void LoadLineIntoSlot(const TaskLine& line, TaskRecord* slot);
 /// The comment's words in lines narrower than `width` columns, filled out with code-0 words.
 String255 WrapText(std::string_view text, uint8_t width);
 /// TaskFileName between double quotes, as the messages show it.

@@ -50,9 +50,11 @@ TEST(FormatTaskLineTest, TheLoaderReadsBackTheTaskItWasWrittenFrom) {
       EXPECT_EQ(line.Length(), 255u);  // 38 + 199 and the rest: cut at 255
     }
     ASSERT_TRUE(IsDataLine(line) || c.name.empty()) << line.ToString();
-    EXPECT_EQ(ParseDaySet(line), c.days) << line.ToString();
+    const TaskLine parsed = ParseTaskLine(line);
+    EXPECT_EQ(parsed.DaySet(), c.days) << line.ToString();
+    EXPECT_TRUE(parsed.usual) << line.ToString();
     TaskRecord read;
-    LoadLineIntoSlot(line, ParseDaySet(line), &read);
+    LoadLineIntoSlot(parsed, &read);
     EXPECT_EQ(read.Name.ToString(), c.name);
     EXPECT_EQ(read.MinMinutes, c.min);
     EXPECT_EQ(read.MaxMinutes, c.max);

@@ -109,6 +109,31 @@ TEST(TextEncodingTest, APipeIsJudgedAsItComes) {
   }
 }
 
+// A DOS file longer than one read, of codes that each take three bytes in UTF-8 (box drawing):
+// every read is decoded whole, however large the reads, the file judged first or as it comes.
+TEST(TextEncodingTest, ADosFileOfManyReadsIsDecodedWhole) {
+  std::string bytes, text;
+  for (int i = 0; i < 76 * 1024; ++i) {
+    bytes += i % 64 == 63 ? '\n' : '\xc3';
+    text += i % 64 == 63 ? "\n" : "\xe2\x94\x9c";  // ├
+  }
+  for (long step : {4096L, 65536L, 1L << 20}) {
+    for (bool asItComes : {false, true}) {
+      MemorySource source(bytes, step);
+      JudgedText judged(&source);
+      DecodedText coming = DecodedText::JudgedAsItComes(&source);
+      ByteSource& read = asItComes ? static_cast<ByteSource&>(coming) : judged;
+      std::string got;
+      static char buffer[1 << 17];
+      for (long n; (n = read.Read(buffer, sizeof buffer)) > 0;) {
+        got.append(buffer, static_cast<std::size_t>(n));
+      }
+      EXPECT_TRUE(got == text) << "step " << step << (asItComes ? ", as it comes" : "") << ": "
+                               << got.size() << " bytes, not " << text.size();
+    }
+  }
+}
+
 TEST(TextEncodingTest, Utf8ToCp437NamesWhatTheCodePageLacks) {
   std::string cp437;
   char32_t missing = 0;

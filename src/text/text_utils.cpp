@@ -16,6 +16,18 @@ std::string_view First255(std::string_view text) {
   return text.substr(0, short_string::CutAt(text, 255, text.size(), &chars));
 }
 
+/// Decimal digits alone (none is 0), their value at most `most`.
+bool ReadDecimal(std::string_view digits, uint64_t most, uint64_t* value) {
+  uint64_t n = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + static_cast<uint64_t>(c - '0');
+    if (n > most) return false;
+  }
+  *value = n;
+  return true;
+}
+
 }  // namespace
 
 std::string_view FieldOf(std::string_view text, char delimiter, uint8_t n) {
@@ -35,7 +47,8 @@ std::string_view FieldOf(std::string_view text, char delimiter, uint8_t n) {
   return text.substr(start, end - start);
 }
 
-void SplitFields(std::string_view text, char delimiter, std::string_view* fields, int count) {
+std::string_view SplitFields(std::string_view text, char delimiter, std::string_view* fields,
+                             int count) {
   using namespace byte_scan;
   text = First255(text);
   const char* p = text.data();
@@ -74,8 +87,10 @@ void SplitFields(std::string_view text, char delimiter, std::string_view* fields
   for (; i < size && n < count; ++i) {
     if (p[i] == delimiter) endField(i);
   }
-  if (n < count) fields[n++] = std::string_view(p + start, size - start);
+  if (n == count) return std::string_view(p + start, size - start);
+  fields[n++] = std::string_view(p + start, size - start);
   for (; n < count; ++n) fields[n] = MissingField;
+  return MissingField;
 }
 
 String255 GetField(std::string_view text, char delimiter, uint8_t n) {
@@ -111,16 +126,20 @@ bool ParseInteger(std::string_view text, int32_t* value) {
     return true;
   }
   uint64_t magnitude = 0;
-  for (; i < text.size(); ++i) {
-    char c = text[i];
-    if (c < '0' || c > '9') return false;
-    magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
-    if (magnitude > 2147483648ull) return false;
-  }
+  if (!ReadDecimal(text.substr(i), 2147483648ull, &magnitude)) return false;
   if (!negative && magnitude > 2147483647ull) return false;
   result = static_cast<uint32_t>(magnitude);
   if (negative) result = 0u - result;
   *value = static_cast<int32_t>(result);
+  return true;
+}
+
+bool ParseCount(std::string_view text, std::size_t digits, int64_t most, int64_t* value) {
+  uint64_t n = 0;
+  if (text.empty() || text.size() > digits || !ReadDecimal(text, static_cast<uint64_t>(most), &n)) {
+    return false;
+  }
+  *value = static_cast<int64_t>(n);
   return true;
 }
 

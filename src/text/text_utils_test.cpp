@@ -104,6 +104,12 @@ TEST(GetFieldTest, SplitFieldsGivesWhatFieldOfGives) {
     for (int n = 1; n <= 8; ++n) {
       EXPECT_EQ(fields[n - 1], FieldOf(text, '|', static_cast<uint8_t>(n))) << text << " " << n;
     }
+    // The walk goes on in what follows the fourth field's delimiter, where it stopped.
+    std::string_view more[4];
+    SplitFields(SplitFields(text, '|', fields, 4), '|', more, 4);
+    for (int n = 5; n <= 8; ++n) {
+      EXPECT_EQ(more[n - 5], FieldOf(text, '|', static_cast<uint8_t>(n))) << text << " " << n;
+    }
   }
 }
 
