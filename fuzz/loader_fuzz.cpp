@@ -7,10 +7,10 @@
 #include "console/console.h"
 #include "fuzz/fuzz_platform.h"
 #include "platform/text_screen.h"
-#include "platform/unicode.h"
 #include "program/program.h"
 #include "taskfile/task_file.h"
 #include "tasks/task_table.h"
+#include "text/unicode.h"
 
 using namespace dutybell;
 

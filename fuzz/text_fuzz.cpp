@@ -8,9 +8,9 @@
 
 #include "console/console.h"
 #include "platform/terminal/attention.h"
-#include "platform/unicode.h"
 #include "taskfile/task_file.h"
 #include "text/text_utils.h"
+#include "text/unicode.h"
 
 using namespace dutybell;
 

@@ -7,16 +7,16 @@
 #include "cmdline/day_names.h"
 #include "cmdline/line_input.h"
 #include "console/console.h"
-#include "platform/cp437.h"
 #include "platform/key_codes.h"
 #include "platform/platform.h"
-#include "platform/unicode.h"
 #include "taskfile/task_append.h"
 #include "taskfile/task_file.h"
 #include "taskfile/task_format.h"
 #include "tasks/exit_codes.h"
 #include "tasks/task_table.h"
+#include "text/cp437.h"
 #include "text/text_utils.h"
+#include "text/unicode.h"
 
 namespace dutybell {
 namespace {

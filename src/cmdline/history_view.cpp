@@ -12,9 +12,9 @@
 #include "cmdline/week_view.h"
 #include "console/console.h"
 #include "platform/platform.h"
-#include "platform/unicode.h"
 #include "taskfile/journal.h"
 #include "tasks/exit_codes.h"
+#include "text/unicode.h"
 
 namespace dutybell {
 namespace {

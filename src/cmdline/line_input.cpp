@@ -5,7 +5,7 @@
 #include "console/console.h"
 #include "platform/key_codes.h"
 #include "platform/platform.h"
-#include "platform/unicode.h"
+#include "text/unicode.h"
 
 namespace dutybell {
 namespace {

@@ -13,9 +13,9 @@
 
 #include "console/console.h"
 #include "platform/platform.h"
-#include "platform/unicode.h"
 #include "taskfile/journal.h"
 #include "tasks/exit_codes.h"
+#include "text/unicode.h"
 
 namespace dutybell {
 namespace {

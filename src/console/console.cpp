@@ -8,9 +8,9 @@
 #include "platform/key_codes.h"
 #include "platform/platform.h"
 #include "platform/text_screen.h"
-#include "platform/unicode.h"
 #include "tasks/exit_codes.h"
 #include "text/short_string.h"
+#include "text/unicode.h"
 
 namespace dutybell {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/unicode.h"
 #include "platform/user_files.h"
+#include "text/unicode.h"
 
 namespace dutybell {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/unicode.h"
+#include "text/cp437.h"
+#include "text/unicode.h"
 
 namespace dutybell {
 namespace {

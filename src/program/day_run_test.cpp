@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/unicode.h"
 #include "taskfile/journal.h"
 #include "tests/test_fixture.h"
+#include "text/unicode.h"
 
 namespace dutybell {
 namespace {

@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "platform/unicode.h"
 #include "screen/timer_screen.h"
 #include "tasks/task_table.h"
 #include "text/text_utils.h"
+#include "text/unicode.h"
 
 namespace dutybell {
 namespace {

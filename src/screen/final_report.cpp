@@ -4,9 +4,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "platform/unicode.h"
 #include "screen/timer_screen.h"
 #include "tasks/task_table.h"
+#include "text/unicode.h"
 
 namespace dutybell {
 namespace {

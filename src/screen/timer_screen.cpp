@@ -2,10 +2,10 @@
 
 #include "console/console.h"
 #include "platform/platform.h"
-#include "platform/unicode.h"
 #include "screen/day_plan.h"
 #include "tasks/task_table.h"
 #include "text/text_utils.h"
+#include "text/unicode.h"
 
 namespace dutybell {
 

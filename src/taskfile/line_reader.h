@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "platform/byte_scan.h"
 #include "platform/platform.h"
+#include "text/byte_scan.h"
 #include "text/short_string.h"
 
 namespace dutybell {

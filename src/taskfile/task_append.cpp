@@ -5,10 +5,10 @@
 
 #include "console/console.h"
 #include "platform/platform.h"
-#include "platform/unicode.h"
 #include "taskfile/task_file.h"
 #include "taskfile/task_format.h"
 #include "taskfile/text_encoding.h"
+#include "text/unicode.h"
 
 namespace dutybell {
 namespace {

@@ -5,17 +5,17 @@
 #include <string>
 
 #include "console/console.h"
-#include "platform/cp437.h"
 #include "platform/platform.h"
-#include "platform/unicode.h"
 #include "taskfile/day_file.h"
 #include "taskfile/line_reader.h"
 #include "taskfile/task_file_place.h"
 #include "taskfile/task_format.h"
 #include "taskfile/task_summary.h"
 #include "taskfile/text_encoding.h"
+#include "text/cp437.h"
 #include "text/short_string.h"
 #include "text/text_utils.h"
+#include "text/unicode.h"
 
 namespace dutybell {
 namespace {

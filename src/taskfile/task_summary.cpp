@@ -2,9 +2,9 @@
 
 #include "console/console.h"
 #include "platform/platform.h"
-#include "platform/unicode.h"
 #include "tasks/task_table.h"
 #include "text/text_utils.h"
+#include "text/unicode.h"
 
 namespace dutybell {
 namespace {

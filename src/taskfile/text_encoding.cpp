@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/byte_scan.h"
-#include "platform/cp437.h"
-#include "platform/unicode.h"
 #include "taskfile/task_format.h"
+#include "text/byte_scan.h"
+#include "text/cp437.h"
+#include "text/unicode.h"
 
 namespace dutybell {
 namespace {

@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "platform/port_files.h"
-#include "platform/unicode.h"
 #include "platform/user_files.h"
 #include "program/program.h"
+#include "text/unicode.h"
 
 namespace dutybell {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "console/console.h"
-#include "platform/unicode.h"
 #include "program/program.h"
 #include "tasks/task_table.h"
 #include "tests/scripted_platform.h"
+#include "text/unicode.h"
 
 namespace dutybell {
 

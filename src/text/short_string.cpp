@@ -1,6 +1,6 @@
 #include "text/short_string.h"
 
-#include "platform/unicode.h"
+#include "text/unicode.h"
 
 namespace dutybell {
 namespace short_string {

@@ -2,8 +2,7 @@
 
 #include <bit>
 
-#include "platform/byte_scan.h"
-#include "platform/platform.h"
+#include "text/byte_scan.h"
 
 namespace dutybell {
 

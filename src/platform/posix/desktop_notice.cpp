@@ -13,8 +13,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/cp437.h"
 #include "platform/posix/spawn.h"
+#include "text/cp437.h"
 
 namespace dutybell {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/spawn.h"
+#include "text/cp437.h"
 
 extern char** environ;
 

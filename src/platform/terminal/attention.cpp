@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 
 namespace dutybell {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cp437.h"
-#include "platform/unicode.h"
+#include "text/cp437.h"
+#include "text/unicode.h"
 
 namespace dutybell {
 

@@ -1,8 +1,8 @@
 #include "platform/terminal/renderer.h"
 
-#include "platform/cp437.h"
 #include "platform/grid_placement.h"
-#include "platform/unicode.h"
+#include "text/cp437.h"
+#include "text/unicode.h"
 
 namespace dutybell {
 namespace {

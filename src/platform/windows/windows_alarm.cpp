@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/cp437.h"
 #include "platform/terminal/attention.h"
 #include "platform/windows/windows_text.h"
+#include "text/cp437.h"
 
 namespace dutybell {
 namespace {

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/cp437.h"
 #include "platform/grid_placement.h"
-#include "platform/unicode.h"
 #include "platform/windows/windows_text.h"
+#include "text/cp437.h"
+#include "text/unicode.h"
 
 namespace dutybell {
 namespace {

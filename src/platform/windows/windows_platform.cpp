@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
 #include "platform/key_codes.h"
 #include "platform/platform.h"
 #include "platform/port_files.h"
@@ -26,6 +25,7 @@
 #include "platform/windows/windows_console.h"
 #include "platform/windows/windows_speaker.h"
 #include "platform/windows/windows_text.h"
+#include "text/cp437.h"
 
 namespace dutybell {
 namespace {

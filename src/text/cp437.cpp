@@ -1,9 +1,9 @@
-#include "platform/cp437.h"
+#include "text/cp437.h"
 
 #include <algorithm>
 
-#include "platform/char_tables.h"
-#include "platform/unicode.h"
+#include "text/char_tables.h"
+#include "text/unicode.h"
 
 namespace dutybell {
 namespace {

@@ -1,5 +1,5 @@
-#ifndef DUTYBELL_PLATFORM_BYTE_SCAN_H_
-#define DUTYBELL_PLATFORM_BYTE_SCAN_H_
+#ifndef DUTYBELL_TEXT_BYTE_SCAN_H_
+#define DUTYBELL_TEXT_BYTE_SCAN_H_
 
 #include <bit>
 #include <cstddef>
@@ -163,4 +163,4 @@ inline std::size_t AsciiRunWithout(const char* p, std::size_t size, uint8_t stop
 
 }  // namespace dutybell
 
-#endif  // DUTYBELL_PLATFORM_BYTE_SCAN_H_
+#endif  // DUTYBELL_TEXT_BYTE_SCAN_H_

@@ -1,8 +1,8 @@
-#include "platform/unicode.h"
+#include "text/unicode.h"
 
 #include <algorithm>
 
-#include "platform/char_tables.h"
+#include "text/char_tables.h"
 
 namespace dutybell {
 

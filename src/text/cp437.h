@@ -1,5 +1,5 @@
-#ifndef DUTYBELL_PLATFORM_CP437_H_
-#define DUTYBELL_PLATFORM_CP437_H_
+#ifndef DUTYBELL_TEXT_CP437_H_
+#define DUTYBELL_TEXT_CP437_H_
 
 #include <cstdint>
 #include <string>
@@ -37,4 +37,4 @@ void AppendGlyphs(std::string_view text, bool utf8, std::string* out);
 
 }  // namespace dutybell
 
-#endif  // DUTYBELL_PLATFORM_CP437_H_
+#endif  // DUTYBELL_TEXT_CP437_H_

@@ -1,5 +1,5 @@
-#ifndef DUTYBELL_PLATFORM_UNICODE_H_
-#define DUTYBELL_PLATFORM_UNICODE_H_
+#ifndef DUTYBELL_TEXT_UNICODE_H_
+#define DUTYBELL_TEXT_UNICODE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -38,4 +38,4 @@ std::string CodePointName(char32_t codePoint);
 
 }  // namespace dutybell
 
-#endif  // DUTYBELL_PLATFORM_UNICODE_H_
+#endif  // DUTYBELL_TEXT_UNICODE_H_
