@@ -77,6 +77,18 @@ class TextScreen {
 class Presenter {
  public:
   virtual ~Presenter() = default;
+  /// Lines of a file as read, on a terminal or a console: `run` for the text between tabs,
+  /// which shows every control but the tab as its glyph, and `tab` for each tab, which moves on
+  /// to the next stop there and acts on nothing else.
+  template <typename Run, typename Tab>
+  static void EachRunAndTab(std::string_view text, const Run& run, const Tab& tab) {
+    for (std::size_t at = text.find('\t'); at != std::string_view::npos; at = text.find('\t')) {
+      run(text.substr(0, at));
+      tab();
+      text.remove_prefix(at + 1);
+    }
+    run(text);
+  }
   /// The start-up mode's text in a PC attribute: UTF-8 characters (the controls as their code
   /// page 437 glyphs), and CR, LF and backspace.
   virtual void StreamText(std::string_view text, uint8_t attribute) = 0;

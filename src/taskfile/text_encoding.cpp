@@ -14,6 +14,17 @@ namespace {
 // A stop byte no ASCII byte is, for a run of ASCII alone.
 constexpr uint8_t kNoAsciiByte = 0x80;
 
+// ASCII is the same in every encoding read here: the run of it from `*i` is copied whole to
+// `*out`. True when the piece has ended with it.
+bool CopyAsciiRun(const char* raw, long total, long* i, char** out) {
+  const std::size_t run =
+      AsciiRunWithout(raw + *i, static_cast<std::size_t>(total - *i), kNoAsciiByte);
+  std::memcpy(*out, raw + *i, run);
+  *out += run;
+  *i += static_cast<long>(run);
+  return *i == total;
+}
+
 /// The length of the UTF-8 sequence a lead byte starts, and its payload bits; 0 for a byte
 /// that starts none.
 int SequenceLength(uint8_t lead, uint32_t* bits, uint32_t* least) {
@@ -153,13 +164,7 @@ bool DecodedText::Refill() {
       return forms;
     }();
     while (i < total) {
-      // ASCII is the same in both: runs of it are copied whole.
-      const std::size_t run =
-          AsciiRunWithout(raw + i, static_cast<std::size_t>(total - i), kNoAsciiByte);
-      std::memcpy(out, raw + i, run);
-      out += run;
-      i += static_cast<long>(run);
-      if (i == total) break;
+      if (CopyAsciiRun(raw, total, &i, &out)) break;
       const Utf8Form& form = kHighForms[static_cast<uint8_t>(raw[i]) - 128];
       std::memcpy(out, form.bytes, 4);  // the room is there; only `size` bytes count
       out += form.size;
@@ -185,12 +190,7 @@ long DecodedText::DecodeUtf8Piece(const char* raw, long total, char** to) {
     }
   }
   while (i < total) {
-    const std::size_t run =
-        AsciiRunWithout(raw + i, static_cast<std::size_t>(total - i), kNoAsciiByte);
-    std::memcpy(out, raw + i, run);
-    out += run;
-    i += static_cast<long>(run);
-    if (i == total) break;
+    if (CopyAsciiRun(raw, total, &i, &out)) break;
     const uint8_t lead = static_cast<uint8_t>(raw[i]);
     uint32_t codePoint = 0, least = 0;
     const int length = SequenceLength(lead, &codePoint, &least);

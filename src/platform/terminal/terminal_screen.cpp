@@ -128,14 +128,9 @@ void TerminalScreen::StreamTextAsRead(std::string_view text, uint8_t attribute) 
     out_.append(text);  // a file or a pipe keeps the lines' own bytes
     return;
   }
-  // A tab moves to the terminal's next stop and acts on nothing else: it stays; every other
-  // control shows as its glyph.
-  for (std::size_t tab = text.find('\t'); tab != std::string_view::npos; tab = text.find('\t')) {
-    StreamText(text.substr(0, tab), attribute);
-    out_.push_back('\t');
-    text.remove_prefix(tab + 1);
-  }
-  StreamText(text, attribute);
+  EachRunAndTab(
+      text, [&](std::string_view run) { StreamText(run, attribute); },
+      [&] { out_.push_back('\t'); });
 }
 
 void TerminalScreen::StreamGivenText(std::string_view bytes, uint8_t attribute) {

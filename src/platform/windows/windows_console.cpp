@@ -135,14 +135,9 @@ void WindowsConsole::StreamTextAsRead(std::string_view text, uint8_t attribute) 
     bytes_.append(text);  // a file or a pipe keeps the lines' own bytes
     return;
   }
-  // A tab moves to the console's next stop and acts on nothing else: it stays; every other
-  // control shows as its glyph.
-  for (std::size_t tab = text.find('\t'); tab != std::string_view::npos; tab = text.find('\t')) {
-    StreamText(text.substr(0, tab), attribute);
-    wide_.push_back(L'\t');
-    text.remove_prefix(tab + 1);
-  }
-  StreamText(text, attribute);
+  EachRunAndTab(
+      text, [&](std::string_view run) { StreamText(run, attribute); },
+      [&] { wide_.push_back(L'\t'); });
 }
 
 void WindowsConsole::ClearStreamToEndOfRow() {
