@@ -529,6 +529,24 @@ std::string JsonText(std::string_view text) {
   return out + '"';
 }
 
+// waybar reads a custom module's text and tooltip as Pango markup: a name's "&" or "<" would be
+// taken for markup (and an unclosed one hide the text), so they stand as their entities.
+std::string MarkupEscaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>') {
+      out += "&gt;";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
 /// The day of a run that holds its lock, by its lock file; false when none does.
 bool RunningDay(const std::string& folder, const std::string& lockPath, SavedDay* day) {
   std::string note;
@@ -725,8 +743,9 @@ void ShowStatus(std::string_view file, bool json) {
   if (!comment.empty()) tooltip += "\n" + comment;
   tooltip += "\n" + std::to_string(DoneCount(day)) + " of " + std::to_string(day.tasks.size()) +
              " done, " + HoursMinutes(Worked(day) + (task.left - left)) + " worked";
-  WriteLine("{\"text\":" + JsonText(text) + ",\"tooltip\":" + JsonText(tooltip) + ",\"class\":\"" +
-            state + "\",\"percentage\":" + std::to_string(percent) + "}");
+  WriteLine("{\"text\":" + JsonText(MarkupEscaped(text)) +
+            ",\"tooltip\":" + JsonText(MarkupEscaped(tooltip)) + ",\"class\":\"" + state +
+            "\",\"percentage\":" + std::to_string(percent) + "}");
   EndProgram(kExitFinished);
 }
 

@@ -120,7 +120,7 @@ TEST_F(ResumeTest, OneRunPerTaskFile) {
 
 // --status in each state of a run, and with none: the JSON as a JSON parser reads it.
 TEST_F(ResumeTest, TheStatusLineInEachState) {
-  files.Write("tasks.ini", "Write|127|5|6|y|y|y|Chapter two\r\nUp|127|0|0|y|y|y\r\n");
+  files.Write("tasks.ini", "Write|127|5|6|y|y|y|Chapter two\r\nUp & <b>|127|0|0|y|y|y\r\n");
   EXPECT_EQ(Shell(std::string(DUTYBELL_BINARY) + " --status"), std::make_pair(std::string(), 1));
   EXPECT_EQ(Shell(std::string(DUTYBELL_BINARY) + " --status=json"),
             std::make_pair(std::string("{\"text\":\"\",\"class\":\"idle\"}\n"), 1));
@@ -141,9 +141,10 @@ TEST_F(ResumeTest, TheStatusLineInEachState) {
   run->Type("p");
   run->Type("d");
   ASSERT_TRUE(run->WaitForText("<SPACE> = Acknowledge"));
-  EXPECT_EQ(StatusJson(), "Up \xc2\xb7 time is up \xc2\xb7 0/2\nalarm\n100\n");
+  // waybar reads the JSON's text as markup: a name's "&" and "<" stand as their entities there.
+  EXPECT_EQ(StatusJson(), "Up &amp; &lt;b&gt; \xc2\xb7 time is up \xc2\xb7 0/2\nalarm\n100\n");
   EXPECT_EQ(Shell(std::string(DUTYBELL_BINARY) + " --status tasks.ini").first,
-            "Up \xc2\xb7 time is up \xc2\xb7 0/2\n");
+            "Up & <b> \xc2\xb7 time is up \xc2\xb7 0/2\n");
   EXPECT_EQ(run->output.find("\x1b[?1049l"), std::string::npos);  // untouched by the others
   run->Type("\x1b");
   ASSERT_TRUE(run->WaitForText("Hit a key to continue."));
