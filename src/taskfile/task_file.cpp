@@ -55,8 +55,11 @@ void WriteLeftOutNote(uint32_t leftOut) {
 
 bool IsDataLine(std::string_view line) { return !line.empty() && line[0] != '#'; }
 
-TaskLine ParseTaskLine(std::string_view line) {
-  TaskLine parsed;
+namespace {
+
+// The parse into a record the caller holds: the loader's loop fills its own in place, which
+// spares a line's parse the copy and keeps it in the loop.
+inline void ParseInto(std::string_view line, TaskLine& parsed) {
   parsed.rest = SplitFields(line, FieldDelimiter, parsed.fields, kMaxMinutesField);
   parsed.daysRead = ReadNumber(parsed.fields[kDaysField - 1], &parsed.days);
   parsed.minimumRead = ReadNumber(parsed.fields[kMinMinutesField - 1], &parsed.minimum);
@@ -66,6 +69,13 @@ TaskLine ParseTaskLine(std::string_view line) {
                  static_cast<uint32_t>(parsed.days) <= 127 && parsed.minimum >= 0 &&
                  parsed.maximum >= parsed.minimum && parsed.maximum <= 65535 &&
                  parsed.fields[kNameField - 1].size() <= 38;
+}
+
+}  // namespace
+
+TaskLine ParseTaskLine(std::string_view line) {
+  TaskLine parsed;
+  ParseInto(line, parsed);
   return parsed;
 }
 
@@ -421,7 +431,8 @@ void LoadLine(std::string_view line, bool cut, bool plain, uint8_t todayBit, Loa
     if (listing != nullptr) listing->Add(plain, line);
     return;
   }
-  const TaskLine parsed = ParseTaskLine(line);
+  TaskLine parsed;
+  ParseInto(line, parsed);
   const uint8_t days = parsed.DaySet();
   if (Verbose) {
     WriteVerboseEcho(parsed.fields[kNameField - 1], days, plain, listing);
