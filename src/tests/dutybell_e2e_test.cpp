@@ -1611,6 +1611,14 @@ class StatusLineTest : public ::testing::Test {
     return true;
   }
   // The 23 rows above the status line show the grid's rows but 22 and 25, centred across.
+  /// Esc, the wait on the grid's last row shown, a key, and the report on the normal screen.
+  void QuitToTheReport() {
+    term.Type("\x1b");
+    ASSERT_TRUE(term.WaitFor([&] { return term.Row(23).find("Hit a key") != std::string::npos; }))
+        << term.ScreenText();
+    term.Type("k");
+    ASSERT_TRUE(term.WaitForText("Not all tasks were completed!")) << term.ScreenText();
+  }
   void ExpectTimerInTwentyThreeRows() {
     ASSERT_TRUE(term.WaitForText("Hit a key to continue.", 10000)) << term.ScreenText();
     // The summary, whole, from the top row.
@@ -1650,11 +1658,7 @@ TEST_F(StatusLineTest, TmuxWithItsStatusLineShowsTheTimerInTwentyThreeRows) {
     GTEST_SKIP() << "tmux is not installed";
   }
   ExpectTimerInTwentyThreeRows();
-  term.Type("\x1b");
-  ASSERT_TRUE(term.WaitFor([&] { return term.Row(23).find("Hit a key") != std::string::npos; }))
-      << term.ScreenText();
-  term.Type("k");
-  ASSERT_TRUE(term.WaitForText("Not all tasks were completed!")) << term.ScreenText();
+  QuitToTheReport();
   const std::string kill = std::string(DUTYBELL_TMUX) + " -S " + socket + " kill-server";
   EXPECT_EQ(std::system(kill.c_str()), 0);
   term.Finish();
@@ -1672,11 +1676,7 @@ TEST_F(StatusLineTest, GnuScreenWithAHardStatusLineShowsTheTimerAndThenTheReport
     GTEST_SKIP() << "GNU screen is not installed";
   }
   ExpectTimerInTwentyThreeRows();
-  term.Type("\x1b");
-  ASSERT_TRUE(term.WaitFor([&] { return term.Row(23).find("Hit a key") != std::string::npos; }))
-      << term.ScreenText();
-  term.Type("k");
-  ASSERT_TRUE(term.WaitForText("Not all tasks were completed!")) << term.ScreenText();
+  QuitToTheReport();
   EXPECT_EQ(Trim(term.Row(1)), "Tasks:") << term.ScreenText();
   EXPECT_EQ(Trim(term.Row(2)).rfind("Only  00:00:", 0), 0u) << term.ScreenText();
   EXPECT_EQ(Trim(term.Row(3)), "Statistics:");

@@ -343,7 +343,9 @@ TEST_F(MultiplexerTest, TmuxKeepsTheLettersAndPassesNoControl) {
   if (std::string(DUTYBELL_TMUX).empty()) GTEST_SKIP() << "tmux is not installed";
   const std::string conf = files.Write(
       "tmux.conf", "set -g status off\nset -g set-titles on\nset -g set-titles-string '#T'\n");
-  for (const std::string& name : {kInjection, kCutToControls}) {
+  // Each name with the cells it takes: centred on the grid's row 3, itself from column 21.
+  const std::pair<std::string, int> names[] = {{kInjection, 15}, {kCutToControls, 6}};
+  for (const auto& [name, cells] : names) {
     files.Write("tasks.ini", name + "|127|0|0|n|n|n\r\n");
     Terminal outside;
     std::vector<std::string> env = kFixedDate;
@@ -353,7 +355,7 @@ TEST_F(MultiplexerTest, TmuxKeepsTheLettersAndPassesNoControl) {
     outside.Type("x");
     ASSERT_TRUE(outside.WaitForText("<SPACE> = Acknowledge")) << outside.ScreenText();
     ASSERT_TRUE(outside.WaitForSeconds(2));
-    EXPECT_EQ(Trim(outside.Row(3)).substr(Trim(outside.Row(3)).find_first_not_of(' ')), name);
+    EXPECT_EQ(Trim(outside.Row(3)), std::string(20 + 20 - cells / 2, ' ') + name);
     EXPECT_EQ(outside.title, name + " - time is up - Dutybell");
     ExpectClean(outside, 25);
     outside.Type("\x1b");
