@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/terminal/key_decoder.h"
+#include "devices/key_decoder.h"
 
 using namespace dutybell;
 

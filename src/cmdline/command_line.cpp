@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "cmdline/append_task.h"
+#include "cmdline/append_dialogue.h"
 #include "cmdline/history_view.h"
 #include "cmdline/week_view.h"
 #include "console/console.h"

@@ -9,8 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/side_panel.h"
-#include "platform/text_append.h"
+#include "devices/locked_append.h"
+#include "devices/side_panel.h"
+#include "devices/tones.h"
 
 namespace dutybell {
 
@@ -73,12 +74,6 @@ enum class TerminalUse : uint8_t { kKeys, kGrid };
 
 /// ReadKey's result when standard input has ended.
 inline constexpr int kEndOfInput = -1;
-
-/// One tone of a sound: a square wave of `hertz` for `milliseconds`.
-struct ToneStep {
-  uint16_t hertz;
-  uint16_t milliseconds;
-};
 
 /// What the terminal's tab or the taskbar shows of the run, by the numbers terminals use for it.
 enum class Progress : uint8_t { kCleared = 0, kRunning = 1, kAlarm = 2, kPaused = 4 };

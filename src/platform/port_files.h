@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "devices/locked_append.h"
 #include "platform/platform.h"
-#include "platform/text_append.h"
 
 namespace dutybell {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "devices/text_cell.h"
 #include "platform/platform.h"
-#include "platform/text_cell.h"
 
 namespace dutybell {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/side_panel.h"
+#include "devices/side_panel.h"
 #include "tasks/task_table.h"
 #include "tests/test_fixture.h"
 

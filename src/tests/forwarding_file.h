@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/text_append.h"
+#include "devices/locked_append.h"
 
 namespace dutybell {
 

@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "devices/locked_append.h"
 #include "platform/port_files.h"
-#include "platform/text_append.h"
 
 namespace dutybell {
 namespace {

@@ -3,11 +3,11 @@
 
 #include <string>
 
+#include "devices/key_decoder.h"
 #include "platform/platform.h"
 #include "platform/posix/speaker.h"
 #include "platform/posix/wall_wake.h"
 #include "platform/terminal/attention.h"
-#include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal_screen.h"
 #include "platform/text_screen.h"
 

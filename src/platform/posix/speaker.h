@@ -7,8 +7,8 @@
 #include <functional>
 #include <span>
 
+#include "devices/tones.h"
 #include "platform/platform.h"
-#include "platform/sound_policy.h"
 
 namespace dutybell {
 

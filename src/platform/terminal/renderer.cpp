@@ -1,6 +1,6 @@
 #include "platform/terminal/renderer.h"
 
-#include "platform/grid_placement.h"
+#include "devices/grid_placement.h"
 #include "text/cp437.h"
 #include "text/unicode.h"
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/grid_placement.h"
-#include "platform/side_panel.h"
+#include "devices/grid_placement.h"
+#include "devices/side_panel.h"
 
 namespace dutybell {
 

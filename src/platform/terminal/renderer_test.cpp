@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/side_panel.h"
+#include "devices/side_panel.h"
 
 namespace dutybell {
 namespace {

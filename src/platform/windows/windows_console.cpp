@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/grid_placement.h"
+#include "devices/grid_placement.h"
 #include "platform/windows/windows_text.h"
 #include "text/cp437.h"
 #include "text/unicode.h"

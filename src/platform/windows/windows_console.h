@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/grid_placement.h"
+#include "devices/grid_placement.h"
 #include "platform/text_screen.h"
 
 namespace dutybell {

@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "devices/locked_append.h"
 #include "platform/port_files.h"
-#include "platform/text_append.h"
 #include "platform/windows/windows_text.h"
 #include "tests/scripted_platform.h"
 

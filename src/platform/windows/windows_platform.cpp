@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "devices/key_decoder.h"
 #include "platform/key_codes.h"
 #include "platform/platform.h"
 #include "platform/port_files.h"
-#include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal_screen.h"
 #include "platform/text_screen.h"
 #include "platform/user_files.h"

@@ -10,8 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "devices/tones.h"
 #include "platform/platform.h"
-#include "platform/sound_policy.h"
 
 namespace dutybell {
 

@@ -1,4 +1,4 @@
-#include "platform/grid_placement.h"
+#include "devices/grid_placement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#ifndef DUTYBELL_PLATFORM_SIDE_PANEL_H_
-#define DUTYBELL_PLATFORM_SIDE_PANEL_H_
+#ifndef DUTYBELL_DEVICES_SIDE_PANEL_H_
+#define DUTYBELL_DEVICES_SIDE_PANEL_H_
 
 #include <cstdint>
 
-#include "platform/text_cell.h"
+#include "devices/text_cell.h"
 
 namespace dutybell {
 
@@ -58,4 +58,4 @@ struct SidePanel {
 
 }  // namespace dutybell
 
-#endif  // DUTYBELL_PLATFORM_SIDE_PANEL_H_
+#endif  // DUTYBELL_DEVICES_SIDE_PANEL_H_

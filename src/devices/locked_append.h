@@ -1,11 +1,12 @@
-#ifndef DUTYBELL_PLATFORM_TEXT_APPEND_H_
-#define DUTYBELL_PLATFORM_TEXT_APPEND_H_
+#ifndef DUTYBELL_DEVICES_LOCKED_APPEND_H_
+#define DUTYBELL_DEVICES_LOCKED_APPEND_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace dutybell {
 
@@ -82,6 +83,17 @@ enum class AppendResult : uint8_t { kAppended, kFailed, kInterrupted };
 AppendResult AppendToNamedFile(std::unique_ptr<AppendFile> first, const AppendSteps& steps,
                                std::string* error);
 
+/// Opens the file for an append and takes its lock; null with the reason.
+using AppendOpener = std::function<std::unique_ptr<AppendFile>(std::string* error)>;
+
+/// Appends `records` to the file the opener gives: `header` first when the file is empty, a line
+/// end first where its last line has none (a hand edit), all in one write at the end, synced.
+/// When the name came to refer to another file meanwhile, that file is put back and the append
+/// is made again on the file now named, a few times at most. On failure the file is cut back to
+/// its length before, and `error` says why.
+bool AppendRecordsTo(const AppendOpener& open, std::string_view header, std::string_view records,
+                     std::string* error);
+
 }  // namespace dutybell
 
-#endif  // DUTYBELL_PLATFORM_TEXT_APPEND_H_
+#endif  // DUTYBELL_DEVICES_LOCKED_APPEND_H_

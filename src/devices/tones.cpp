@@ -1,4 +1,4 @@
-#include "platform/sound_policy.h"
+#include "devices/tones.h"
 
 #include <cstdlib>
 #include <cstring>

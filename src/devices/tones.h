@@ -1,13 +1,17 @@
-#ifndef DUTYBELL_PLATFORM_SOUND_POLICY_H_
-#define DUTYBELL_PLATFORM_SOUND_POLICY_H_
+#ifndef DUTYBELL_DEVICES_TONES_H_
+#define DUTYBELL_DEVICES_TONES_H_
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
-#include "platform/platform.h"
-
 namespace dutybell {
+
+/// One tone of a sound: a square wave of `hertz` for `milliseconds`.
+struct ToneStep {
+  uint16_t hertz;
+  uint16_t milliseconds;
+};
 
 /// The rate every speaker asks of its device.
 inline constexpr int kToneSampleRate = 48000;
@@ -48,4 +52,4 @@ class QuietTimer {
 
 }  // namespace dutybell
 
-#endif  // DUTYBELL_PLATFORM_SOUND_POLICY_H_
+#endif  // DUTYBELL_DEVICES_TONES_H_

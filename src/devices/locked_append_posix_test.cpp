@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "devices/locked_append.h"
 #include "platform/port_files.h"
-#include "platform/text_append.h"
 #include "platform/user_files.h"
 #include "tests/forwarding_file.h"
 #include "tests/scripted_platform.h"

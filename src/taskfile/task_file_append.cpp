@@ -1,4 +1,4 @@
-#include "taskfile/task_append.h"
+#include "taskfile/task_file_append.h"
 
 #include <algorithm>
 #include <string>

@@ -1,5 +1,5 @@
-#ifndef DUTYBELL_PLATFORM_TERMINAL_KEY_DECODER_H_
-#define DUTYBELL_PLATFORM_TERMINAL_KEY_DECODER_H_
+#ifndef DUTYBELL_DEVICES_KEY_DECODER_H_
+#define DUTYBELL_DEVICES_KEY_DECODER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -56,4 +56,4 @@ class KeyDecoder {
 
 }  // namespace dutybell
 
-#endif  // DUTYBELL_PLATFORM_TERMINAL_KEY_DECODER_H_
+#endif  // DUTYBELL_DEVICES_KEY_DECODER_H_

@@ -1,5 +1,5 @@
-#ifndef DUTYBELL_PLATFORM_TEXT_CELL_H_
-#define DUTYBELL_PLATFORM_TEXT_CELL_H_
+#ifndef DUTYBELL_DEVICES_TEXT_CELL_H_
+#define DUTYBELL_DEVICES_TEXT_CELL_H_
 
 #include <cstdint>
 
@@ -24,4 +24,4 @@ inline constexpr char32_t kWideTail = 0xFFFFFFFF;
 
 }  // namespace dutybell
 
-#endif  // DUTYBELL_PLATFORM_TEXT_CELL_H_
+#endif  // DUTYBELL_DEVICES_TEXT_CELL_H_

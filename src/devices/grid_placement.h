@@ -1,10 +1,10 @@
-#ifndef DUTYBELL_PLATFORM_GRID_PLACEMENT_H_
-#define DUTYBELL_PLATFORM_GRID_PLACEMENT_H_
+#ifndef DUTYBELL_DEVICES_GRID_PLACEMENT_H_
+#define DUTYBELL_DEVICES_GRID_PLACEMENT_H_
 
 #include <cstdint>
 #include <string_view>
 
-#include "platform/side_panel.h"
+#include "devices/side_panel.h"
 
 namespace dutybell {
 
@@ -73,4 +73,4 @@ GridPlacement PlaceGrid(int windowCols, int windowRows, const TextCell* cells,
 
 }  // namespace dutybell
 
-#endif  // DUTYBELL_PLATFORM_GRID_PLACEMENT_H_
+#endif  // DUTYBELL_DEVICES_GRID_PLACEMENT_H_

@@ -1,4 +1,4 @@
-#include "cmdline/append_task.h"
+#include "cmdline/append_dialogue.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

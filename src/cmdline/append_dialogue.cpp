@@ -1,4 +1,4 @@
-#include "cmdline/append_task.h"
+#include "cmdline/append_dialogue.h"
 
 #include <functional>
 #include <string>
@@ -9,8 +9,8 @@
 #include "console/console.h"
 #include "platform/key_codes.h"
 #include "platform/platform.h"
-#include "taskfile/task_append.h"
 #include "taskfile/task_file.h"
+#include "taskfile/task_file_append.h"
 #include "taskfile/task_format.h"
 #include "tasks/exit_codes.h"
 #include "tasks/task_table.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cmdline/append_task.h"
+#include "cmdline/append_dialogue.h"
 #include "tests/case_name.h"
 #include "tests/test_fixture.h"
 

@@ -1,5 +1,5 @@
-#ifndef DUTYBELL_CMDLINE_APPEND_TASK_H_
-#define DUTYBELL_CMDLINE_APPEND_TASK_H_
+#ifndef DUTYBELL_CMDLINE_APPEND_DIALOGUE_H_
+#define DUTYBELL_CMDLINE_APPEND_DIALOGUE_H_
 
 #include <cstdint>
 
@@ -16,4 +16,4 @@ void ShowDaysRow(uint8_t days);
 
 }  // namespace dutybell
 
-#endif  // DUTYBELL_CMDLINE_APPEND_TASK_H_
+#endif  // DUTYBELL_CMDLINE_APPEND_DIALOGUE_H_

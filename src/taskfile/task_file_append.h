@@ -1,11 +1,11 @@
-#ifndef DUTYBELL_TASKFILE_TASK_APPEND_H_
-#define DUTYBELL_TASKFILE_TASK_APPEND_H_
+#ifndef DUTYBELL_TASKFILE_TASK_FILE_APPEND_H_
+#define DUTYBELL_TASKFILE_TASK_FILE_APPEND_H_
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "platform/text_append.h"
+#include "devices/locked_append.h"
 #include "taskfile/text_encoding.h"
 #include "tasks/task_table.h"
 
@@ -33,4 +33,4 @@ AppendOutcome AppendTask(std::unique_ptr<AppendFile> file, const TaskRecord& tas
 
 }  // namespace dutybell
 
-#endif  // DUTYBELL_TASKFILE_TASK_APPEND_H_
+#endif  // DUTYBELL_TASKFILE_TASK_FILE_APPEND_H_
