@@ -187,30 +187,30 @@ class Platform {
   virtual int OutputColumns() { return 0; }
 
   // The day kept on disk: the state folder's own files, real files on every platform. Each
-  // port defines these for its platform and the test platforms alike.
+  // port defines these once, for its platform and the test platforms alike; only the
+  // replacement is virtual, so that a test can make a disk that fails.
   /// Takes the exclusive lock of the file at `path` (made when missing, its folders too) and
   /// writes `note` into it. Null when another process holds it, `holder` then giving that
   /// one's note (empty on failure, `error` then saying why). Two that try at the same instant:
   /// one gets it.
-  virtual std::unique_ptr<HeldLock> TakeLock(std::string_view path, std::string_view note,
-                                             std::string* holder, std::string* error);
+  std::unique_ptr<HeldLock> TakeLock(std::string_view path, std::string_view note,
+                                     std::string* holder, std::string* error);
   /// Whether some process holds the lock at `path`, and its note; takes nothing for long.
-  virtual bool LockHeld(std::string_view path, std::string* note);
+  bool LockHeld(std::string_view path, std::string* note);
   /// A regular file's bytes, at most 1 MiB; a link, a FIFO, a folder or anything else is
   /// unusable, never opened for reading, with `reason` saying what it is.
-  virtual SmallFileRead ReadSmallFile(std::string_view path, std::string* bytes,
-                                      std::string* reason);
+  SmallFileRead ReadSmallFile(std::string_view path, std::string* bytes, std::string* reason);
   /// Replaces the file by one of `bytes`, written beside it (as `path` + ".new") and put in its
   /// place in one step, so that no reader ever sees half of it; with `sync`, on the disk before
   /// this returns. The earlier file may be left under the other name.
   virtual bool ReplaceSmallFile(std::string_view path, std::string_view bytes, bool sync,
                                 std::string* error);
   /// The names in the folder; none when it cannot be read.
-  virtual std::vector<std::string> FolderEntries(std::string_view folder);
-  virtual bool RemoveFile(std::string_view path);
+  std::vector<std::string> FolderEntries(std::string_view folder);
+  bool RemoveFile(std::string_view path);
   /// The file's absolute path with its links resolved, or as given when it cannot be.
-  virtual std::string ResolvedPath(std::string_view name);
-  virtual long ProcessId();
+  std::string ResolvedPath(std::string_view name);
+  long ProcessId();
 
   // Ending on request (SIGTERM, SIGHUP, the console's window closed).
   /// While held, a request to end only marks itself: EndRequested gives true, the wait for a
