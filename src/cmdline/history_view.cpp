@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "taskfile/journal.h"
 #include "tasks/exit_codes.h"
+#include "text/text_utils.h"
 #include "text/unicode.h"
 
 namespace dutybell {
@@ -101,22 +102,20 @@ std::string HoursMinutes(int64_t seconds) {
   return std::to_string(minutes / 60) + (inHour < 10 ? ":0" : ":") + std::to_string(inHour);
 }
 
-bool DigitsOnly(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 /// A date as YYYY-MM-DD, one that the calendar has.
 bool ParseDate(std::string_view text, sys_days* day) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !DigitsOnly(text.substr(0, 4)) ||
-      !DigitsOnly(text.substr(5, 2)) || !DigitsOnly(text.substr(8, 2))) {
+  int64_t year = 0;
+  int64_t month = 0;
+  int64_t dayOfMonth = 0;
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-' ||
+      !ParseCount(text.substr(0, 4), 4, 9999, &year) ||
+      !ParseCount(text.substr(5, 2), 2, 99, &month) ||
+      !ParseCount(text.substr(8, 2), 2, 99, &dayOfMonth)) {
     return false;
   }
-  const int year = std::stoi(std::string(text.substr(0, 4)));
-  const auto month = static_cast<unsigned>(std::stoi(std::string(text.substr(5, 2))));
-  const auto dayOfMonth = static_cast<unsigned>(std::stoi(std::string(text.substr(8, 2))));
-  const year_month_day date{std::chrono::year(year), std::chrono::month(month),
-                            std::chrono::day(dayOfMonth)};
+  const year_month_day date{std::chrono::year(static_cast<int>(year)),
+                            std::chrono::month(static_cast<unsigned>(month)),
+                            std::chrono::day(static_cast<unsigned>(dayOfMonth))};
   if (!date.ok()) return false;
   *day = sys_days(date);
   return true;
@@ -189,9 +188,8 @@ Request ReadRequest() {
   if (toGiven && !fromGiven) RefuseRequest("--to goes with --from, which gives the first day");
   const sys_days today = Today();
   if (daysGiven) {
-    const bool number = DigitsOnly(daysText) && daysText.size() <= 3;
-    const int count = number ? std::stoi(daysText) : 0;
-    if (count < 1 || count > kMostDays) {
+    int64_t count = 0;
+    if (!ParseCount(daysText, 3, kMostDays, &count) || count < 1) {
       RefuseRequest("--days takes a number of days from 1 to 366, not \"" + daysText + "\"");
     }
     request.last = today;
@@ -404,8 +402,8 @@ std::size_t WindowColumns() {
     return static_cast<std::size_t>(columns);
   }
   const std::string setting = Host().EnvironmentValue("COLUMNS");
-  if (DigitsOnly(setting) && setting.size() <= 4 && std::stoi(setting) > 0) {
-    return static_cast<std::size_t>(std::stoi(setting));
+  if (int64_t columns = 0; ParseCount(setting, 4, 9999, &columns) && columns > 0) {
+    return static_cast<std::size_t>(columns);
   }
   return 80;
 }
