@@ -2,12 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -19,7 +17,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <string_view>
 
 namespace dutybell {
 namespace {
@@ -47,39 +44,6 @@ void AppendUtf8(uint32_t cp, std::string* out) {
     out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
 }
-
-/// libfaketime leaves a shared memory object and a semaphore in /dev/shm, named by its pid, for
-/// every preloaded process that forks (the program under test forks its helpers), and never
-/// removes them; by the thousand they make its sem_open fail. At the end of the test process,
-/// those of processes that have ended, made since it began, are removed.
-class FaketimeLeftovers : public testing::Environment {
- public:
-  void TearDown() override {
-    DIR* dir = opendir("/dev/shm");
-    if (dir == nullptr) return;
-    while (const dirent* entry = readdir(dir)) {
-      const std::string_view name = entry->d_name;
-      std::string_view pid;
-      for (std::string_view prefix : {"faketime_shm_", "sem.faketime_sem_"}) {
-        if (name.starts_with(prefix)) pid = name.substr(prefix.size());
-      }
-      if (pid.empty() || pid.find_first_not_of("0123456789") != std::string_view::npos) continue;
-      const std::string path = "/dev/shm/" + std::string(name);
-      struct stat info;
-      if (stat(path.c_str(), &info) != 0 || info.st_mtime < began_) continue;
-      if (kill(static_cast<pid_t>(std::atol(std::string(pid).c_str())), 0) != 0 && errno == ESRCH) {
-        unlink(path.c_str());
-      }
-    }
-    closedir(dir);
-  }
-
- private:
-  time_t began_ = time(nullptr) - 1;
-};
-
-[[maybe_unused]] testing::Environment* const kFaketimeLeftovers =
-    testing::AddGlobalTestEnvironment(new FaketimeLeftovers);
 
 int SetProp(VTermProp prop, VTermValue* value, void* user) {
   Terminal* t = static_cast<Terminal*>(user);
