@@ -145,6 +145,9 @@ class Platform {
   /// `alsoAtHalfSecond`, also until the half of the second in which it was called, when that is
   /// still to come. True when it returned for the half second.
   virtual bool IdleUntilKeyOrNextSecond(bool alsoAtHalfSecond) = 0;
+  /// Sends what has been drawn now, as the idle wait does before it waits: for work after a
+  /// pass that must not hold the pass's frame back.
+  virtual void SendFrame() = 0;
 
   // The alarm: the program says when, the platform how.
   /// Hands the tones to the sound device as one short sound and returns at once; in bell mode,

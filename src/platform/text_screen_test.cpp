@@ -173,6 +173,7 @@ class NotedConsole : public ConsolePlatform {
   uint8_t CurrentSecond() override { return 0; }
   uint8_t DayOfWeek() override { return 0; }
   bool IdleUntilKeyOrNextSecond(bool) override { return false; }
+  void SendFrame() override {}
   std::string TakeTerminal(TerminalUse) override { return ""; }
   void PlayTones(std::span<const ToneStep>) override {}
   void AnnounceTimeUp(std::string_view) override {}

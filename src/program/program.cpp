@@ -30,19 +30,24 @@ bool MainLoopPass() {
   DrawActionBar();
   const Command command = ReadCommand();
   ApplyCommand(command);
-  KeepTheDay(command != Command::CmdNone);
   return command != Command::CmdNone;
 }
 
 void RunMainLoop() {
+  bool commanded = false;  // since the day was last kept
   for (;;) {
     const bool tookCommand = MainLoopPass();
+    commanded = commanded || tookCommand;
     // The key's whole effect belongs in the frame it makes: the panels now, and the action bar
     // in the pass that follows at once, as a loop that never waits would give it. The command
     // that finishes the last task is no exception: the final screen shows nothing left.
     if (tookCommand) DrawTaskPanels();
     if (QuitRequested || Host().EndRequested()) break;
     if (tookCommand) continue;
+    // The frame goes out before the day is kept on disk, which may wait for the disk.
+    Host().SendFrame();
+    KeepTheDay(commanded);
+    commanded = false;
     // Nothing can change before a key arrives or the seconds value moves on, so wait for
     // either instead of passing again at once; while the alarm sounds, for its blink's half
     // second too.

@@ -21,6 +21,24 @@ class FullDiskPlatform : public ScriptedPlatform {
   }
 };
 
+/// Notes, at each replacement of the day file, whether the frame of the pass before it had
+/// already been sent: a disk that is slow to write must not hold back what the second shows.
+class FrameOrderPlatform : public ScriptedPlatform {
+ public:
+  bool IdleUntilKeyOrNextSecond(bool alsoAtHalfSecond) override {
+    sent = false;
+    return ScriptedPlatform::IdleUntilKeyOrNextSecond(alsoAtHalfSecond);
+  }
+  void SendFrame() override { sent = true; }
+  bool ReplaceSmallFile(std::string_view path, std::string_view bytes, bool sync,
+                        std::string* error) override {
+    sentBeforeWrite.push_back(sent);
+    return Platform::ReplaceSmallFile(path, bytes, sync, error);
+  }
+  bool sent = false;
+  std::vector<bool> sentBeforeWrite;
+};
+
 /// The one day file in the state folder.
 std::string DayFileIn(const std::string& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -142,6 +160,23 @@ TEST_F(DayFileTest, AFullDiskCostsTheDayFileNotTheRun) {
             std::string::npos)
       << full.streamed[2];
   EXPECT_EQ(JournalSums().at("A"), 5);  // the journal has the run all the same
+}
+
+// The day is kept every ten seconds and after each command, each time once the frame has gone
+// out; the writes at the start and the end of the run come with no frame of their own.
+TEST_F(DayFileTest, TheFrameGoesOutBeforeTheDayIsKept) {
+  FrameOrderPlatform run;
+  run.stateFolder = state;
+  run.environment["DUTYBELL_JOURNAL"] = journal;
+  run.commandLine = tasks;
+  run.idleLimit = 5000;
+  run.AddKey(1, 'x');
+  run.AddKey(15, 'p');
+  run.AddKey(25, 27);
+  ASSERT_EQ(RunScripted(run), 0);
+  ASSERT_GE(run.sentBeforeWrite.size(), 4u);  // the start, 10 s, the pause, the end
+  const std::vector<bool> during(run.sentBeforeWrite.begin() + 1, run.sentBeforeWrite.end() - 1);
+  EXPECT_EQ(during, std::vector<bool>(during.size(), true));
 }
 
 // The summary offers the resume under its rule, and R takes it; a changed task file offers

@@ -131,6 +131,7 @@ class ScriptedPlatform : public Platform {
   uint8_t CurrentSecond() override;
   uint8_t DayOfWeek() override { return dayOfWeek; }
   bool IdleUntilKeyOrNextSecond(bool alsoAtHalfSecond) override;
+  void SendFrame() override {}
   void PlayTones(std::span<const ToneStep> tones) override {
     sounds.push_back({{tones.begin(), tones.end()}, now});
   }

@@ -592,9 +592,13 @@ int PosixPlatform::ReadKey() {
   }
 }
 
-bool PosixPlatform::IdleUntilKeyOrNextSecond(bool alsoAtHalfSecond) {
+void PosixPlatform::SendFrame() {
   TakeTerminalModes();
   Flush();
+}
+
+bool PosixPlatform::IdleUntilKeyOrNextSecond(bool alsoAtHalfSecond) {
+  SendFrame();
   keysQuiet_ = false;
   if (decoder_.Pending()) return false;
   // The wake comes at the instant itself, on the clock the seconds are read from, with no

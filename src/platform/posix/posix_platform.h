@@ -37,6 +37,7 @@ class PosixPlatform : public ConsolePlatform {
   uint8_t CurrentSecond() override;
   uint8_t DayOfWeek() override;
   bool IdleUntilKeyOrNextSecond(bool alsoAtHalfSecond) override;
+  void SendFrame() override;
   void PlayTones(std::span<const ToneStep> tones) override { speaker_.Play(tones); }
   void AnnounceTimeUp(std::string_view taskName) override;
   void ShowProgress(Progress state, uint8_t percent) override;

@@ -296,6 +296,10 @@ class WindowsPlatform : public ConsolePlatform {
     return static_cast<uint8_t>(second > 59 ? 59 : second);
   }
   uint8_t DayOfWeek() override { return static_cast<uint8_t>(LocalNow().wDayOfWeek); }
+  void SendFrame() override {
+    TakeKeys();
+    Flush();
+  }
   bool IdleUntilKeyOrNextSecond(bool alsoAtHalfSecond) override {
     TakeKeys();
     if (crashAtIdle_ > 0 && OnGrid() && --crashAtIdle_ == 0) RaiseTestCrash();
