@@ -1,10 +1,12 @@
 #include "platform/terminal/attention.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "text/cp437.h"
+#include "text/text_utils.h"
 
 namespace dutybell {
 namespace {
@@ -19,13 +21,26 @@ bool StartsWith(const char* value, const char* prefix) {
 
 bool Set(const char* value) { return value != nullptr && *value != '\0'; }
 
+// The number a version's part begins with ("3" of "3a"), 0 for none, and the rest after it.
+int64_t LeadingNumber(std::string_view* text) {
+  std::size_t digits = 0;
+  while (digits < text->size() && (*text)[digits] >= '0' && (*text)[digits] <= '9') ++digits;
+  int64_t value = 0;
+  if (!ParseCount(text->substr(0, digits), 9, 999999999, &value)) value = 0;
+  text->remove_prefix(digits);
+  return value;
+}
+
 // Major and minor of a version text such as "1.2.3"; 0.0 when it does not read as one.
-bool VersionAtLeast(const char* version, long major, long minor) {
+bool VersionAtLeast(const char* version, int64_t major, int64_t minor) {
   if (version == nullptr) return false;
-  char* end = nullptr;
-  const long gotMajor = std::strtol(version, &end, 10);
-  long gotMinor = 0;
-  if (end != nullptr && *end == '.') gotMinor = std::strtol(end + 1, nullptr, 10);
+  std::string_view text = version;
+  const int64_t gotMajor = LeadingNumber(&text);
+  int64_t gotMinor = 0;
+  if (text.starts_with('.')) {
+    text.remove_prefix(1);
+    gotMinor = LeadingNumber(&text);
+  }
   return gotMajor > major || (gotMajor == major && gotMinor >= minor);
 }
 
