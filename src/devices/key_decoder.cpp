@@ -71,6 +71,7 @@ void KeyDecoder::Timeout() {
     Push(0);  // an unfinished sequence or character is still one key without a character
   }
   state_ = State::kGround;
+  utf8_.Reset();
 }
 
 void KeyDecoder::Byte(uint8_t b) {
@@ -107,38 +108,29 @@ void KeyDecoder::Byte(uint8_t b) {
       state_ = State::kGround;
       return;
     case State::kUtf8:
-      if ((b & 0xC0) == 0x80) {
-        codePoint_ = (codePoint_ << 6) | (b & 0x3F);
-        if (--utf8Left_ == 0) {
-          const bool valid = codePoint_ >= least_ && codePoint_ <= 0x10FFFF &&
-                             !(codePoint_ >= 0xD800 && codePoint_ <= 0xDFFF);
-          Push(valid ? codePoint_ : 0);  // an overlong form or a surrogate is no character
+      switch (utf8_.Feed(b)) {
+        case Utf8Decoder::Step::kCharacter:
+          Push(utf8_.Character());
+          break;
+        case Utf8Decoder::Step::kMore:
+          return;
+        case Utf8Decoder::Step::kInvalid:
+          Push(0);  // an overlong form or a surrogate is no character
+          break;
+        case Utf8Decoder::Step::kCut:
+          Push(0);  // a cut-off character
           state_ = State::kGround;
-        }
-        return;
+          Byte(b);  // and the byte starts anew
+          return;
       }
-      Push(0);  // a cut-off character
       state_ = State::kGround;
-      break;  // and the byte starts anew
+      return;
   }
   if (b == 27) {
     state_ = State::kEscape;
   } else if (b < 0x80) {
     Push(b);
-  } else if (b >= 0xC2 && b <= 0xDF) {
-    codePoint_ = b & 0x1F;
-    least_ = 0x80;
-    utf8Left_ = 1;
-    state_ = State::kUtf8;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    codePoint_ = b & 0x0F;
-    least_ = 0x800;
-    utf8Left_ = 2;
-    state_ = State::kUtf8;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    codePoint_ = b & 0x07;
-    least_ = 0x10000;
-    utf8Left_ = 3;
+  } else if (utf8_.Feed(b) == Utf8Decoder::Step::kMore) {
     state_ = State::kUtf8;
   } else {
     Push(0);  // not UTF-8

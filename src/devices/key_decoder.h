@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "text/utf8.h"
+
 namespace dutybell {
 
 /// Turns the bytes a terminal sends into keys: printable ASCII and control codes as themselves,
@@ -38,9 +40,7 @@ class KeyDecoder {
   void Byte(uint8_t b);
 
   State state_ = State::kGround;
-  char32_t codePoint_ = 0;
-  char32_t least_ = 0;  // the smallest code point the sequence may encode
-  int utf8Left_ = 0;
+  Utf8Decoder utf8_;   // the character under way in State::kUtf8
   char held_[4] = {};  // piped bytes that may still become one character
   int heldCount_ = 0;
   bool afterCr_ = false;  // the last piped byte was a CR

@@ -4,6 +4,7 @@
 
 #include "taskfile/text_encoding.h"
 #include "text/text_utils.h"
+#include "text/utf8.h"
 
 namespace dutybell {
 namespace {
@@ -44,30 +45,7 @@ bool ParseTimeOfDay(std::string_view field) {
 }
 
 /// Whether the text is UTF-8, as the journal is written.
-bool IsUtf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<uint8_t>(text[i]);
-    const int length = lead < 0x80         ? 1
-                       : (lead >> 5) == 6  ? 2
-                       : (lead >> 4) == 14 ? 3
-                       : (lead >> 3) == 30 ? 4
-                                           : 0;
-    if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) return false;
-    char32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
-    for (int k = 1; k < length; ++k) {
-      const auto next = static_cast<uint8_t>(text[i + static_cast<std::size_t>(k)]);
-      if ((next & 0xC0) != 0x80) return false;
-      codePoint = (codePoint << 6) | (next & 0x3F);
-    }
-    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (codePoint < kLeast[length] || codePoint > 0x10FFFF ||
-        (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-      return false;
-    }
-    i += static_cast<std::size_t>(length);
-  }
-  return true;
-}
+bool IsUtf8(std::string_view text) { return ValidUtf8Run(text.data(), text.size()) == text.size(); }
 
 void AppendTwoDigits(int value, std::string* out) {
   out->push_back(static_cast<char>('0' + value / 10 % 10));

@@ -1,6 +1,7 @@
 #include "taskfile/task_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "taskfile/task_format.h"
 #include "taskfile/task_summary.h"
 #include "taskfile/text_encoding.h"
+#include "text/byte_scan.h"
 #include "text/cp437.h"
 #include "text/short_string.h"
 #include "text/text_utils.h"
@@ -57,13 +59,62 @@ bool IsDataLine(std::string_view line) { return !line.empty() && line[0] != '#';
 
 namespace {
 
+/// A number field of one to five digits, the usual kind, read from the eight bytes at its
+/// start (which the line holds) at once: false for a field of any other kind.
+inline bool ReadShortNumber(const char* start, std::size_t length, int32_t* value) {
+  using namespace byte_scan;
+  if (length - 1 > 4) return false;            // none, or more than five
+  const std::size_t unused = 64 - 8 * length;  // the bits of the bytes after the field
+  const uint64_t digits = Load(start) - kOnes * '0';
+  // A digit is at most 9: with 0x76 added it stays below 0x80, as nothing else does. A borrow
+  // or a carry flags bytes only above a byte that is no digit, which is flagged itself.
+  if (((digits | (digits + kOnes * 0x76)) & kHighs) << unused != 0) return false;
+  // The digits to the top, the first the most significant, zeros (as leading zeros) below.
+  uint64_t n = digits << unused;
+  n = (n & 0x0F0F0F0F0F0F0F0Full) * (10 * 256 + 1) >> 8;                // pairs of digits
+  n = (n & 0x00FF00FF00FF00FFull) * (100 * 65536 + 1) >> 16;            // groups of four
+  n = (n & 0x0000FFFF0000FFFFull) * (10000 * 4294967296ull + 1) >> 32;  // all eight
+  *value = static_cast<int32_t>(n);
+  return true;
+}
+
 // The parse into a record the caller holds: the loader's loop fills its own in place, which
 // spares a line's parse the copy and keeps it in the loop.
 inline void ParseInto(std::string_view line, TaskLine& parsed) {
-  parsed.rest = SplitFields(line, FieldDelimiter, parsed.fields, kMaxMinutesField);
-  parsed.daysRead = ReadNumber(parsed.fields[kDaysField - 1], &parsed.days);
-  parsed.minimumRead = ReadNumber(parsed.fields[kMinMinutesField - 1], &parsed.minimum);
-  parsed.maximumRead = ReadNumber(parsed.fields[kMaxMinutesField - 1], &parsed.maximum);
+  // A number that is not read stands at 0, whatever the record's last line said.
+  parsed.days = parsed.minimum = parsed.maximum = 0;
+  const char* p = line.data();
+  const std::size_t size = line.size();
+  // The usual line at once: short enough that nothing is cut, its first four fields ending in
+  // its first 32 bytes, each number's eight bytes within it.
+  const uint32_t marks = size >= 32 && size <= 255 ? byte_scan::EachByteOf32(p, FieldDelimiter) : 0;
+  uint32_t fourth = marks & (marks - 1);  // the marks from the fourth delimiter on
+  fourth &= fourth - 1;
+  fourth &= fourth - 1;
+  if (fourth != 0) {
+    uint32_t left = marks;
+    std::size_t start = 0;
+    for (std::string_view& field : parsed.fields) {
+      const auto end = static_cast<std::size_t>(std::countr_zero(left));
+      left &= left - 1;
+      field = std::string_view(p + start, end - start);
+      start = end + 1;
+    }
+    parsed.rest = std::string_view(p + start, size - start);
+    auto read = [&](TaskField field, int32_t* value) {
+      const std::string_view text = parsed.fields[field - 1];
+      return (text.data() + 8 <= p + size && ReadShortNumber(text.data(), text.size(), value)) ||
+             ReadNumber(text, value);
+    };
+    parsed.daysRead = read(kDaysField, &parsed.days);
+    parsed.minimumRead = read(kMinMinutesField, &parsed.minimum);
+    parsed.maximumRead = read(kMaxMinutesField, &parsed.maximum);
+  } else {
+    parsed.rest = SplitFields(line, FieldDelimiter, parsed.fields, kMaxMinutesField);
+    parsed.daysRead = ReadNumber(parsed.fields[kDaysField - 1], &parsed.days);
+    parsed.minimumRead = ReadNumber(parsed.fields[kMinMinutesField - 1], &parsed.minimum);
+    parsed.maximumRead = ReadNumber(parsed.fields[kMaxMinutesField - 1], &parsed.maximum);
+  }
   // The flags first: a number that is not read stands at 0, which every range would pass.
   parsed.usual = (parsed.daysRead & parsed.minimumRead & parsed.maximumRead) &&
                  static_cast<uint32_t>(parsed.days) <= 127 && parsed.minimum >= 0 &&
@@ -276,10 +327,19 @@ class Listing {
   /// `text` as a line; `plain` when it is printable ASCII alone.
   void Add(bool plain, std::string_view text) { EndLine(Put(text, Room(text.size())), plain); }
   /// The days' letters, a space and the task's name, as a line; a control in the name as its
-  /// glyph, on a stream too.
-  void AddEcho(bool plain, std::string_view letters, std::string_view name) {
-    if (plain) {
-      AddEchoOf(letters, name, true);
+  /// glyph, on a stream too. `name` starts `line`, whose bytes may be copied beyond it.
+  void AddEcho(bool plain, std::string_view letters, std::string_view name, std::string_view line) {
+    if (plain && name.size() <= kEchoCopy && line.size() >= kEchoCopy) {
+      // The usual echo in three moves of fixed size: the letters, the space over the eighth
+      // byte of their second move, then the line's start, of which the name's bytes count.
+      char* to = Room(8 + kEchoCopy);
+      std::memcpy(to, letters.data(), 4);
+      std::memcpy(to + 3, letters.data() + 3, 4);
+      to[7] = ' ';
+      std::memcpy(to + 8, line.data(), kEchoCopy);
+      EndLine(to + 8 + name.size(), true);
+    } else if (plain || !HasControlBytes(name)) {
+      AddEchoOf(letters, name, plain);
     } else {
       AddEchoOf(letters, ControlsAsGlyphs(name), false);
     }
@@ -315,7 +375,10 @@ class Listing {
   static char* Put(std::string_view piece, char* to) {
     const char* from = piece.data();
     const std::size_t n = piece.size();
-    if (n > 16) {
+    if (n >= 32 && n <= 64) {  // a task line's usual length
+      std::memcpy(to, from, 32);
+      std::memcpy(to + n - 32, from + n - 32, 32);
+    } else if (n > 16) {
       std::memcpy(to, from, n);
     } else if (n >= 8) {
       std::memcpy(to, from, 8);
@@ -329,6 +392,7 @@ class Listing {
     return to + n;
   }
 
+  static constexpr std::size_t kEchoCopy = 32;
   char lineEnd_[2];
   std::size_t lineEndSize_;
   char text_[1 << 16];  // far more than the longest line takes
@@ -338,9 +402,10 @@ class Listing {
 
 /// The days, then the first field (`name`) as it stands, however long it is: into the check's
 /// listing when there is one.
-void WriteVerboseEcho(std::string_view name, uint8_t days, bool plain, Listing* listing) {
+void WriteVerboseEcho(std::string_view line, std::string_view name, uint8_t days, bool plain,
+                      Listing* listing) {
   if (listing != nullptr) {
-    listing->AddEcho(plain, DaysToLetters(days), name);
+    listing->AddEcho(plain, DaysToLetters(days), name, line);
     return;
   }
   WriteText(DaysToLetters(days));
@@ -421,8 +486,9 @@ void CheckDataLine(Listing* listing, std::string_view line, const TaskLine& pars
 }
 
 /// One line as the loader takes it: progress or echo, a task when due today, the check's listing.
+/// `parsed` is the loop's own record, which each data line is parsed into.
 void LoadLine(std::string_view line, bool cut, bool plain, uint8_t todayBit, LoadCounts* counts,
-              Listing* listing) {
+              TaskLine& parsed, Listing* listing) {
   ++counts->lineNumber;
   ++counts->lines;
   if (!Verbose) WriteProgress(counts->lineNumber);
@@ -431,23 +497,22 @@ void LoadLine(std::string_view line, bool cut, bool plain, uint8_t todayBit, Loa
     if (listing != nullptr) listing->Add(plain, line);
     return;
   }
-  TaskLine parsed;
   ParseInto(line, parsed);
   const uint8_t days = parsed.DaySet();
   if (Verbose) {
-    WriteVerboseEcho(parsed.fields[kNameField - 1], days, plain, listing);
+    WriteVerboseEcho(line, parsed.fields[kNameField - 1], days, plain, listing);
     // A line read as it is written has nothing to warn about.
     if (!parsed.usual || cut) CheckDataLine(listing, line, parsed, cut, counts->lines);
   }
-  if (days & todayBit) {
-    if (TaskCount < kTaskSlots) {
-      LoadLineIntoSlot(parsed, &TaskTable[TaskCount]);
-      ++TaskCount;
-      NoteDueLine(line);
-      return;
-    }
-    ++counts->leftOut;  // the table is full: the task is due today but cannot be timed
+  const bool due = (days & todayBit) != 0;
+  // Once the table is full, as it soon is in a large file, no line asks which way to go.
+  if (TaskCount < kTaskSlots && due) {
+    LoadLineIntoSlot(parsed, &TaskTable[TaskCount]);
+    ++TaskCount;
+    NoteDueLine(line);
+    return;
   }
+  counts->leftOut += due ? 1 : 0;  // the table is full: the task is due today but cannot be timed
   if (listing != nullptr) listing->Add(plain, line);
 }
 
@@ -465,6 +530,7 @@ void LoadTaskFile() {
   DecodedText coming = DecodedText::JudgedAsItComes(file.get());
   LineReader reader(file->SeekTo(0) ? static_cast<ByteSource*>(&judged) : &coming);
   std::string_view line;
+  TaskLine parsed;  // made once, not for each line
   LoadCounts counts;
   Listing checkListing;
   Listing* listing = CheckOnly ? &checkListing : nullptr;
@@ -475,7 +541,7 @@ void LoadTaskFile() {
       checkListing.Flush();  // what was read is listed all the same
       CouldNotRead(file->ErrorText());
     }
-    LoadLine(line, reader.LineWasCut(), reader.LineIsPlain(), todayBit, &counts, listing);
+    LoadLine(line, reader.LineWasCut(), reader.LineIsPlain(), todayBit, &counts, parsed, listing);
     if (reader.MetMark() && counts.markLine == 0) counts.markLine = counts.lines;
   }
   if (Verbose && reader.MetMark() && reader.BytesAfterMark()) {

@@ -7,6 +7,7 @@
 #include "text/byte_scan.h"
 #include "text/cp437.h"
 #include "text/unicode.h"
+#include "text/utf8.h"
 
 namespace dutybell {
 namespace {
@@ -25,58 +26,38 @@ bool CopyAsciiRun(const char* raw, long total, long* i, char** out) {
   return *i == total;
 }
 
-/// The length of the UTF-8 sequence a lead byte starts, and its payload bits; 0 for a byte
-/// that starts none.
-int SequenceLength(uint8_t lead, uint32_t* bits, uint32_t* least) {
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    *bits = lead & 0x1F;
-    *least = 0x80;
-    return 2;
-  }
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    *bits = lead & 0x0F;
-    *least = 0x800;
-    return 3;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    *bits = lead & 0x07;
-    *least = 0x10000;
-    return 4;
-  }
-  return 0;
-}
-
-bool Acceptable(uint32_t codePoint, uint32_t least) {
-  return codePoint >= least && codePoint <= 0x10FFFF &&
-         !(codePoint >= 0xD800 && codePoint <= 0xDFFF);
-}
-
 }  // namespace
 
 void Utf8Check::Feed(const char* bytes, std::size_t size) {
-  for (std::size_t i = 0; i < size && valid_ && !ended_; ++i) {
-    if (pending_ == 0) {
-      i += AsciiRunWithout(bytes + i, size - i, kEndOfFileMark);  // ASCII stands for itself
+  for (std::size_t i = 0; i < size && valid_ && !ended_;) {
+    if (decoder_.AtRest()) {
+      // Whole characters at once, ASCII (which stands for itself) up to the mark and the rest.
+      Utf8RunEnd end;
+      i += Utf8Run(
+          bytes + i, size - i,
+          [](const char* at, std::size_t n) {
+            return AsciiRunWithout(at, n, static_cast<uint8_t>(kEndOfFileMark));
+          },
+          [this](char32_t) {
+            nonAscii_ = true;
+            return true;
+          },
+          &end);
       if (i == size) break;
-    }
-    const uint8_t byte = static_cast<uint8_t>(bytes[i]);
-    if (pending_ > 0) {
-      if ((byte & 0xC0) != 0x80) {
+      if (bytes[i] == kEndOfFileMark) {
+        ended_ = true;
+        break;
+      }
+      nonAscii_ = true;
+      if (!end.cut) {
         valid_ = false;
         break;
       }
-      codePoint_ = codePoint_ << 6 | (byte & 0x3F);
-      if (--pending_ == 0 && !Acceptable(codePoint_, least_)) valid_ = false;
-      continue;
     }
-    if (byte == static_cast<uint8_t>(kEndOfFileMark)) {
-      ended_ = true;
-    } else if (byte >= 0x80) {
-      nonAscii_ = true;
-      const int length = SequenceLength(byte, &codePoint_, &least_);
-      if (length == 0) valid_ = false;
-      pending_ = length - 1;
-    }
+    // A sequence the piece cuts: its bytes one by one, the rest with the next piece.
+    const Utf8Decoder::Step step = decoder_.Feed(static_cast<uint8_t>(bytes[i]));
+    if (step == Utf8Decoder::Step::kInvalid || step == Utf8Decoder::Step::kCut) valid_ = false;
+    ++i;
   }
 }
 
@@ -127,7 +108,16 @@ long DecodedText::Read(char* buffer, long size) {
   while (at_ >= size_) {
     if (ended_) return 0;
     size_ = at_ = 0;
-    if (!Refill()) return -1;
+    // A buffer that takes a whole piece has it decoded straight into it, with no copy.
+    if (size >= kRead) {
+      const long n = Refill(buffer);
+      if (n != 0) return n;
+      continue;  // a piece that decoded to nothing yet: a byte order mark, a cut sequence
+    }
+    if (!decoded_) decoded_.reset(new char[kRead]);
+    const long n = Refill(decoded_.get());
+    if (n < 0) return -1;
+    size_ = static_cast<std::size_t>(n);
   }
   const std::size_t n = std::min(static_cast<std::size_t>(size), size_ - at_);
   std::memcpy(buffer, decoded_.get() + at_, n);
@@ -135,20 +125,23 @@ long DecodedText::Read(char* buffer, long size) {
   return static_cast<long>(n);
 }
 
-bool DecodedText::Refill() {
-  if (!decoded_) decoded_.reset(new char[kRead + 4]);  // and room to copy four bytes at the end
-  char raw[kRead];
+long DecodedText::Refill(char* to) {
+  // UTF-8 stays as long or shrinks: it is read into `to` and decoded where it lies. A code page
+  // 437 code takes three bytes at the most in UTF-8, so a DOS file is read a third of `to` at a
+  // time, into a piece of its own; so is text judged as it comes, which may turn out a DOS file
+  // within the piece.
+  const bool inPlace = encoding_ != TextEncoding::kDos && !judging_;
+  char piece[kRead / 3];
+  char* raw = inPlace ? to : piece;
   for (int k = 0; k < carried_; ++k) raw[k] = carry_[k];
-  // A code page 437 code takes three bytes at the most in UTF-8; UTF-8 stays as long or shrinks.
-  // What is judged as it comes may turn out a DOS file within the piece.
-  const long most = encoding_ == TextEncoding::kDos || judging_ ? kRead / 3 : kRead;
+  const long most = inPlace ? kRead : kRead / 3;
   const long n = source_->Read(raw + carried_, most - carried_);
-  if (n < 0) return false;
+  if (n < 0) return -1;
   ended_ = n == 0;
   const long total = carried_ + n;
   carried_ = 0;
   long i = 0;
-  char* out = decoded_.get();
+  char* out = to;
   if (encoding_ != TextEncoding::kDos) i = DecodeUtf8Piece(raw, total, &out);
   if (encoding_ == TextEncoding::kDos) {
     // The UTF-8 of the codes from 128 up, worked out once.
@@ -166,16 +159,17 @@ bool DecodedText::Refill() {
     while (i < total) {
       if (CopyAsciiRun(raw, total, &i, &out)) break;
       const Utf8Form& form = kHighForms[static_cast<uint8_t>(raw[i]) - 128];
-      std::memcpy(out, form.bytes, 4);  // the room is there; only `size` bytes count
+      // Four bytes at once: a form takes two or three, and the room is there, as the third of
+      // `to` leaves a byte beyond the last form's three.
+      std::memcpy(out, form.bytes, 4);
       out += form.size;
       ++i;
     }
   }
-  size_ = static_cast<std::size_t>(out - decoded_.get());
-  return true;
+  return static_cast<long>(out - to);
 }
 
-long DecodedText::DecodeUtf8Piece(const char* raw, long total, char** to) {
+long DecodedText::DecodeUtf8Piece(char* raw, long total, char** to) {
   long i = 0;
   char* out = *to;
   if (!started_) {
@@ -190,33 +184,28 @@ long DecodedText::DecodeUtf8Piece(const char* raw, long total, char** to) {
     }
   }
   while (i < total) {
-    if (CopyAsciiRun(raw, total, &i, &out)) break;
-    const uint8_t lead = static_cast<uint8_t>(raw[i]);
-    uint32_t codePoint = 0, least = 0;
-    const int length = SequenceLength(lead, &codePoint, &least);
-    if (length > 0 && i + length > total && !ended_) {
+    // Whole characters as they stand, moved only when something before them was left out.
+    Utf8RunEnd end;
+    const std::size_t run = Utf8Run(
+        raw + i, static_cast<std::size_t>(total - i),
+        [](const char* at, std::size_t n) { return AsciiRunWithout(at, n, kNoAsciiByte); },
+        [](char32_t) { return true; }, &end);
+    if (out != raw + i) std::memmove(out, raw + i, run);
+    out += run;
+    i += static_cast<long>(run);
+    if (i == total) break;
+    if (end.cut && !ended_) {
       // Cut by the read: the rest comes with the next one.
       for (long k = i; k < total; ++k) carry_[carried_++] = raw[k];
       i = total;
       break;
     }
-    bool whole = length > 0 && i + length <= total;
-    for (int k = 1; whole && k < length; ++k) {
-      const uint8_t next = static_cast<uint8_t>(raw[i + k]);
-      if ((next & 0xC0) != 0x80) whole = false;
-      codePoint = codePoint << 6 | (next & 0x3F);
-    }
-    if (whole && Acceptable(codePoint, least)) {
-      std::memcpy(out, raw + i, static_cast<std::size_t>(length));
-      out += length;
-      i += length;
-    } else if (judging_) {
+    if (judging_) {
       encoding_ = TextEncoding::kDos;  // what came so far was UTF-8; from here it is not
       break;
-    } else {
-      *out++ = '?';  // changed since it was judged: no character, one cell
-      ++i;
     }
+    *out++ = '?';  // changed since it was judged: no character, one cell
+    ++i;
   }
   *to = out;
   return i;

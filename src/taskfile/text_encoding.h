@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "text/utf8.h"
 
 namespace dutybell {
 
@@ -22,7 +23,7 @@ class Utf8Check {
  public:
   void Feed(const char* bytes, std::size_t size);
   /// Valid so far, with no sequence left unfinished.
-  bool Valid() const { return valid_ && pending_ == 0; }
+  bool Valid() const { return valid_ && decoder_.AtRest(); }
   bool SawNonAscii() const { return nonAscii_; }
   /// A byte out of place was met: not UTF-8, whatever follows.
   bool Failed() const { return !valid_; }
@@ -35,9 +36,7 @@ class Utf8Check {
   bool valid_ = true;
   bool nonAscii_ = false;
   bool ended_ = false;
-  int pending_ = 0;  // continuation bytes still due
-  uint32_t codePoint_ = 0;
-  uint32_t least_ = 0;  // the smallest code point the sequence may encode
+  Utf8Decoder decoder_;  // a sequence a piece's end cut, taken on with the next piece
 };
 
 /// A task file's text as UTF-8, whatever its encoding: a DOS file's codes as the characters
@@ -55,15 +54,18 @@ class DecodedText : public ByteSource {
   std::string ErrorText() const override { return source_->ErrorText(); }
 
  private:
-  bool Refill();  // false on a read error
-  /// Decodes UTF-8 from `raw` to `*to`, moving it on; gives where it stopped: `total`, or the
-  /// first byte out of place in text judged as it comes, which has become a DOS file.
-  long DecodeUtf8Piece(const char* raw, long total, char** to);
+  /// The next piece of the file decoded into `to` (room for kRead bytes): how many bytes it
+  /// gave, -1 on a read error.
+  long Refill(char* to);
+  /// Decodes UTF-8 from `raw` to `*to` (which may be `raw` itself: the text only shrinks),
+  /// moving it on; gives where it stopped: `total`, or the first byte out of place in text
+  /// judged as it comes, which has become a DOS file.
+  long DecodeUtf8Piece(char* raw, long total, char** to);
 
   static constexpr long kRead = 65536;
   ByteSource* source_;
   TextEncoding encoding_;
-  std::unique_ptr<char[]> decoded_;  // what a read gave, decoded: kRead bytes, from the first
+  std::unique_ptr<char[]> decoded_;  // a piece for a reader with less room: kRead bytes
   std::size_t size_ = 0;
   std::size_t at_ = 0;
   char carry_[4];

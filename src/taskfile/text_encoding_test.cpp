@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/scripted_platform.h"
 
@@ -123,14 +124,39 @@ TEST(TextEncodingTest, ADosFileOfManyReadsIsDecodedWhole) {
       JudgedText judged(&source);
       DecodedText coming = DecodedText::JudgedAsItComes(&source);
       ByteSource& read = asItComes ? static_cast<ByteSource&>(coming) : judged;
+      // As the line reader reads, into room for one read and no more: a piece decoded beyond
+      // it is caught.
       std::string got;
-      static char buffer[1 << 17];
-      for (long n; (n = read.Read(buffer, sizeof buffer)) > 0;) {
-        got.append(buffer, static_cast<std::size_t>(n));
+      std::vector<char> buffer(65536);
+      for (long n; (n = read.Read(buffer.data(), static_cast<long>(buffer.size()))) > 0;) {
+        got.append(buffer.data(), static_cast<std::size_t>(n));
       }
       EXPECT_TRUE(got == text) << "step " << step << (asItComes ? ", as it comes" : "") << ": "
                                << got.size() << " bytes, not " << text.size();
     }
+  }
+}
+
+// UTF-8 of many reads, decoded where the reads put it: the byte order mark dropped, characters
+// that a read's end cuts taken whole from the next, a byte gone bad since the file was judged as
+// '?', however the reads fall.
+TEST(TextEncodingTest, AUtf8FileOfManyReadsIsDecodedWhereItLies) {
+  std::string bytes = "\xef\xbb\xbf", text;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string line = i == 7777 ? "Caf\xff \xe2\x94\x82\n" : "Caf\xc3\xa9 \xe2\x94\x82\n";
+    bytes += line;
+    text += i == 7777 ? "Caf? \xe2\x94\x82\n" : line;
+  }
+  for (long step : {4096L, 65535L, 65536L, 1L << 20}) {
+    MemorySource source(bytes, step);
+    DecodedText decoded(&source, TextEncoding::kUtf8);
+    std::string got;
+    std::vector<char> buffer(65536);
+    for (long n; (n = decoded.Read(buffer.data(), static_cast<long>(buffer.size()))) > 0;) {
+      got.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+    EXPECT_TRUE(got == text) << "step " << step << ": " << got.size() << " bytes, not "
+                             << text.size();
   }
 }
 

@@ -71,6 +71,17 @@ inline uint64_t WithoutFirst(uint64_t mask) {
   }
 }
 
+/// A bit for each of the 32 bytes at `p` that is `byte`: bit 0 the first.
+inline uint32_t EachByteOf32(const char* p, char byte) {
+#if DUTYBELL_SCAN_BLOCKS
+  return EachByteOfBlock(p, byte) | EachByteOfBlock(p + 16, byte) << 16;
+#else
+  uint32_t marks = 0;
+  for (int i = 0; i < 32; ++i) marks |= uint32_t{p[i] == byte} << i;
+  return marks;
+#endif
+}
+
 }  // namespace byte_scan
 
 /// The length of the run at `p` that holds no control byte (codes 0 to 31).
@@ -145,6 +156,16 @@ inline std::size_t AsciiRunWithout(const char* p, std::size_t size, uint8_t stop
   std::size_t i = 0;
 #if DUTYBELL_SCAN_BLOCKS
   const __m128i stops = _mm_set1_epi8(static_cast<char>(stop));
+  // Four blocks at a time while none holds a byte that ends the run, as in a long text of ASCII.
+  auto flags = [&](std::size_t at) {
+    const __m128i block = LoadBlock(p + at);
+    return _mm_or_si128(block, _mm_cmpeq_epi8(block, stops));
+  };
+  for (; i + 64 <= size; i += 64) {
+    const __m128i any = _mm_or_si128(_mm_or_si128(flags(i), flags(i + 16)),
+                                     _mm_or_si128(flags(i + 32), flags(i + 48)));
+    if (BlockMarks(any) != 0) break;
+  }
   for (; i + 16 <= size; i += 16) {
     const __m128i block = LoadBlock(p + i);
     // A byte from 128 up has its high bit set, and so has its flag.

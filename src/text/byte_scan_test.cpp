@@ -10,7 +10,10 @@ namespace {
 // Each scan from every place in the text, so the stop falls in every lane of a word and in the
 // tail that goes byte by byte.
 TEST(ByteScanTest, RunsEndAtTheFirstByteThatEndsThem) {
+  // Longer than four blocks before the first stop, so that the scans that take four at a time
+  // find it in each of them.
   const std::string text =
+      "Correspondence|62|30|45|y|n|y|A comment long enough for four blocks of sixteen bytes: "
       "Correspondence|62|30|45\r\nWalk\x1a|65\xc3\xa9 \x7f\x01~ \n\xff\x80\x9f\x1f \x20\t!";
   auto slow = [&](std::size_t from, auto inRun) {
     std::size_t i = from;

@@ -123,15 +123,29 @@ void AppendGlyph(char32_t character, bool utf8, std::string* out) {
   out->push_back(code >= 0 ? Cp437LookAlike(static_cast<uint8_t>(code)) : LookAlike(character));
 }
 
+namespace {
+
+// Code 0 shows as a blank everywhere: it stays.
+bool IsControlByte(char c) {
+  const auto byte = static_cast<uint8_t>(c);
+  return (byte < 32 && byte != 0) || byte == 127;
+}
+
+}  // namespace
+
+bool HasControlBytes(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), IsControlByte);
+}
+
 std::string ControlsAsGlyphs(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());
   for (const char c : text) {
-    const auto byte = static_cast<uint8_t>(c);
-    if ((byte >= 32 && byte != 127) || byte == 0) {  // code 0 shows as a blank everywhere
+    if (!IsControlByte(c)) {
       shown.push_back(c);
       continue;
     }
+    const auto byte = static_cast<uint8_t>(c);
     char bytes[4];
     shown.append(bytes, static_cast<std::size_t>(EncodeUtf8(GlyphOf(byte), bytes)));
   }

@@ -24,6 +24,8 @@ char32_t GlyphOf(char32_t character);
 /// a name shows its backspace instead of acting on the screen; code 0, a blank wherever it is
 /// shown, stays.
 std::string ControlsAsGlyphs(std::string_view text);
+/// The text holds a byte that ControlsAsGlyphs changes.
+bool HasControlBytes(std::string_view text);
 
 /// Appends what shows a character: its glyph in UTF-8 or, for a terminal that shows no UTF-8,
 /// the ASCII character that looks most like it (rules as '-' and '|', corners and crossings as

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "text/char_tables.h"
+#include "text/utf8.h"
 
 namespace dutybell {
 
@@ -56,39 +57,20 @@ int CharWidth(char32_t character) {
 }
 
 int DecodeUtf8Start(std::string_view text, char32_t* codePoint) {
-  if (text.empty()) return 0;
-  const uint8_t lead = static_cast<uint8_t>(text[0]);
-  if (lead < 0x80) {
-    *codePoint = lead;
-    return 1;
+  Utf8Decoder decoder;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    switch (decoder.Feed(static_cast<uint8_t>(text[i]))) {
+      case Utf8Decoder::Step::kCharacter:
+        *codePoint = decoder.Character();
+        return static_cast<int>(i + 1);
+      case Utf8Decoder::Step::kMore:
+        break;
+      case Utf8Decoder::Step::kInvalid:
+      case Utf8Decoder::Step::kCut:
+        return -1;
+    }
   }
-  int length = 0;
-  uint8_t low = 0x80, high = 0xBF;  // the range of the second byte
-  char32_t bits = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    bits = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    bits = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;   // no overlong form
-    if (lead == 0xED) high = 0x9F;  // no surrogate
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    bits = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
-  } else {
-    return -1;
-  }
-  for (int i = 1; i < length; ++i) {
-    if (static_cast<std::size_t>(i) >= text.size()) return 0;
-    const uint8_t byte = static_cast<uint8_t>(text[i]);
-    if (byte < (i == 1 ? low : 0x80) || byte > (i == 1 ? high : 0xBF)) return -1;
-    bits = bits << 6 | (byte & 0x3F);
-  }
-  *codePoint = bits;
-  return length;
+  return 0;
 }
 
 char32_t DecodeUtf8(std::string_view text, std::size_t* at) {

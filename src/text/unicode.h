@@ -16,9 +16,10 @@ CharKind KindOf(char32_t character);
 /// The cells a character takes: 0, 1 or 2. Controls take one, as the glyph they are shown as.
 int CharWidth(char32_t character);
 
-/// The UTF-8 character at the start of `text`: its length in bytes (1 for ASCII), with its code
-/// point in `codePoint`; 0 when `text` is a valid start that is not finished yet; -1 when the
-/// first byte starts no valid character (a stray, overlong or surrogate form).
+/// The UTF-8 character at the start of `text` (as Utf8Decoder reads it): its length in bytes (1
+/// for ASCII), with its code point in `codePoint`; 0 when `text` ends inside the sequence its
+/// first byte starts; -1 when the first byte starts no valid character (a stray byte, a cut-off
+/// sequence, an overlong or surrogate form).
 int DecodeUtf8Start(std::string_view text, char32_t* codePoint);
 /// The character at `*at` in UTF-8 text, moving `*at` past it. A byte that starts no valid
 /// sequence (an overlong form, a surrogate, a cut-off one) is U+FFFD and moves one byte.

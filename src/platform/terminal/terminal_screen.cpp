@@ -7,6 +7,7 @@
 #include "text/byte_scan.h"
 #include "text/cp437.h"
 #include "text/unicode.h"
+#include "text/utf8.h"
 
 namespace dutybell {
 
@@ -22,22 +23,23 @@ struct Decoded {
 // line feeds and whole characters that are their own glyphs. The character that ends it, when one
 // does and is beyond ASCII, is left decoded in `stopper`, so that nothing is decoded twice.
 std::size_t ShownAsItStands(std::string_view text, std::size_t at, Decoded* stopper) {
-  std::size_t i = at;
+  Utf8RunEnd end;
+  const std::size_t run = Utf8Run(
+      text.data() + at, text.size() - at, PrintableAsciiLinesRun,
+      [](char32_t character) {
+        // Up to the first combining mark every character from U+00A0 on is its own glyph.
+        if (character >= 0xA0 && character < 0x300) return true;
+        return character >= 0xA0 && character != 0xFFFD && GlyphOf(character) == character &&
+               KindOf(character) != CharKind::kInvisible;
+      },
+      &end);
   stopper->end = 0;
-  for (;;) {
-    i += PrintableAsciiLinesRun(text.data() + i, text.size() - i);
-    if (i == text.size() || static_cast<uint8_t>(text[i]) < 0x80) return i - at;
-    std::size_t end = i;
-    const char32_t character = DecodeUtf8(text, &end);
-    const bool asItStands = character >= 0xA0 && character != 0xFFFD &&
-                            GlyphOf(character) == character &&
-                            KindOf(character) != CharKind::kInvisible;
-    if (!asItStands) {
-      *stopper = {character, end};
-      return i - at;
-    }
-    i = end;
+  if (end.size != 0) {
+    *stopper = {end.character, at + run + end.size};
+  } else if (end.cut) {
+    *stopper = {0xFFFD, at + run + 1};  // cut off by the end of the text: no character
   }
+  return run;
 }
 
 }  // namespace
