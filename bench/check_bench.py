@@ -7,7 +7,9 @@ check with its listing kept in a file, as `dutybell /c big.ini > list.txt` keeps
 writing the same listing to a file: what writing that many bytes costs at all, for the figure
 before it. Then the check of the same file with one name in seven accented, in UTF-8 and in
 code page 437, whose lines take the way every text other than printable ASCII takes. The figure of each is its best round, since a slower round measures the machine, not
-the program.
+the program. Beside it stands the median, over the rounds, of each round's time over that
+round's `wc -l`: a ratio of two best rounds swings with the luck of the shortest one, while
+pairs taken moments apart see the same machine.
 
 The file is written, put on the disk and dropped from the page cache, then read once, so that
 every round reads it from the cache as a file read from the disk lies there. A file just
@@ -17,6 +19,7 @@ else than read, would take twice as long, and the ratio would flatter the check.
     python3 bench/check_bench.py [--binary build/release/dutybell] [--lines 4000000] [--rounds 5]
 """
 import argparse
+import statistics
 import os
 import random
 import subprocess
@@ -86,20 +89,23 @@ def main():
         best = {"wc -l": float("inf"), "/c > /dev/null": float("inf"), "/c > file": float("inf"),
                 "cat list > file": float("inf")}
         best.update({f"/c {name} > null": float("inf") for name in accented})
+        ratios = {name: [] for name in best}
         for _ in range(args.rounds):
-            best["wc -l"] = min(best["wc -l"], timed(["wc", "-l", path], work, os.devnull))
-            best["/c > /dev/null"] = min(best["/c > /dev/null"],
-                                         timed([binary, "/c", path], work, os.devnull))
-            best["/c > file"] = min(best["/c > file"], timed([binary, "/c", path], work, listing))
-            best["cat list > file"] = min(best["cat list > file"],
-                                          timed(["cat", listing], work, copy))
+            count = timed(["wc", "-l", path], work, os.devnull)
+            seconds = {"wc -l": count,
+                       "/c > /dev/null": timed([binary, "/c", path], work, os.devnull),
+                       "/c > file": timed([binary, "/c", path], work, listing),
+                       "cat list > file": timed(["cat", listing], work, copy)}
             for name, each in accented.items():
-                key = f"/c {name} > null"
-                best[key] = min(best[key], timed([binary, "/c", each], work, os.devnull))
-        print(f"{args.lines} lines, {size} bytes; best of {args.rounds} rounds")
+                seconds[f"/c {name} > null"] = timed([binary, "/c", each], work, os.devnull)
+            for name, taken in seconds.items():
+                best[name] = min(best[name], taken)
+                ratios[name].append(taken / count)
+        print(f"{args.lines} lines, {size} bytes; best of {args.rounds} rounds, and the median of "
+              "each round's ratio")
         for name, seconds in best.items():
             ratio = seconds / best["wc -l"]
-            print(f"{name:<18}{seconds:>9.3f} s{ratio:>8.1f} x wc -l")
+            print(f"{name:<18}{seconds:>9.3f} s{ratio:>8.1f} x wc -l{statistics.median(ratios[name]):>8.1f} x paired")
 
 
 if __name__ == "__main__":
