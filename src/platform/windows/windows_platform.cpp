@@ -41,7 +41,8 @@ constexpr int64_t kTicksPerSecond = 10'000'000;  // the system clock counts 100 
 // and later; older systems refuse it).
 constexpr DWORD kHighResolutionTimer = 0x00000002;
 // In test builds only, DUTYBELL_TEST_CRASH=access makes a run raise an access violation at its
-// second idle wait, so that the tests can see the console given back after a crash.
+// fifth idle wait on the grid, a few seconds into the timer, so that the tests can see the run
+// and then the console given back after a crash.
 constexpr bool kTestBuild = DUTYBELL_TEST_BUILD;
 
 // What the console handler tells the main thread, which alone touches the console.
@@ -237,7 +238,7 @@ class WindowsPlatform : public ConsolePlatform {
     std::signal(SIGABRT, OnAbort);
     _set_invalid_parameter_handler(OnInvalidParameter);
     const char* crash = std::getenv("DUTYBELL_TEST_CRASH");
-    crashAtIdle_ = kTestBuild && crash != nullptr && std::string_view(crash) == "access" ? 2 : 0;
+    crashAtIdle_ = kTestBuild && crash != nullptr && std::string_view(crash) == "access" ? 5 : 0;
   }
 
   ~WindowsPlatform() override {
