@@ -148,10 +148,7 @@ TEST_F(DayFileTest, ADayFileThatCannotBeUsedIsLeftAlone) {
 // On a full disk the run goes on, and says after the report that its day was not written.
 TEST_F(DayFileTest, AFullDiskCostsTheDayFileNotTheRun) {
   FullDiskPlatform full;
-  full.stateFolder = state;
-  full.environment["DUTYBELL_JOURNAL"] = journal;
-  full.commandLine = tasks;
-  full.idleLimit = 5000;
+  PrepareRun(&full);
   full.AddKey(1, 'x');
   full.AddKey(5, 27);
   ASSERT_EQ(RunScripted(full), 0);
@@ -166,10 +163,7 @@ TEST_F(DayFileTest, AFullDiskCostsTheDayFileNotTheRun) {
 // out; the writes at the start and the end of the run come with no frame of their own.
 TEST_F(DayFileTest, TheFrameGoesOutBeforeTheDayIsKept) {
   FrameOrderPlatform run;
-  run.stateFolder = state;
-  run.environment["DUTYBELL_JOURNAL"] = journal;
-  run.commandLine = tasks;
-  run.idleLimit = 5000;
+  PrepareRun(&run);
   run.AddKey(1, 'x');
   run.AddKey(15, 'p');
   run.AddKey(25, 27);

@@ -46,6 +46,14 @@ class DayFileTest : public ScriptedTest {
     platform.startTime.second = static_cast<int>(clock % 60);
   }
 
+  /// A platform of a test's own kind made ready for one run of the day's task file.
+  void PrepareRun(ScriptedPlatform* run) const {
+    run->stateFolder = state;
+    run->environment["DUTYBELL_JOURNAL"] = journal;
+    run->commandLine = tasks;
+    run->idleLimit = 5000;
+  }
+
   /// The user of the scripted day: each key as the table stands, so that a run resumed after a
   /// kill goes on as the first would have.
   void Drive() {
