@@ -84,6 +84,31 @@ TEST(KeyDecoderTest, PipedBytesToKeys) {
   }
 }
 
+// A piped lead byte waits for its followers only while they may still make a character: a
+// second byte that rules one out makes both keys at once, with no wait for more input.
+TEST(KeyDecoderTest, PipedBytesThatCanBeNoCharacterAreKeysAtOnce) {
+  using V = std::vector<int>;
+  struct Case {
+    std::string bytes;
+    V keys;  // before more input comes or the input ends
+  } cases[] = {
+      {"\xe0\x80", V{Cp(0xe0), Cp(0x80)}},  // an overlong form
+      {"\xed\xa0", V{Cp(0xed), Cp(0xa0)}},  // a surrogate
+      {"\xf0\x8f", V{Cp(0xf0), Cp(0x8f)}},  // overlong, of four bytes
+      {"\xf4\x90", V{Cp(0xf4), Cp(0x90)}},  // beyond U+10FFFF
+      {"\xe2\x82", V{}},                    // the euro sign under way
+      {"\xed\x9f", V{}},                    // U+D7C0 to U+D7FF under way
+      {"\xf4\x8f", V{}},                    // up to U+10FFFF under way
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder;
+    decoder.FeedPiped(c.bytes.data(), c.bytes.size());
+    std::vector<int> keys;
+    while (decoder.Pending()) keys.push_back(decoder.Next());
+    EXPECT_EQ(keys, c.keys) << c.bytes;
+  }
+}
+
 TEST(KeyDecoderTest, AnEscapeWaitsToBeDecided) {
   KeyDecoder decoder;
   decoder.Feed("\x1b", 1);

@@ -64,6 +64,8 @@ int DecodeUtf8Start(std::string_view text, char32_t* codePoint) {
         *codePoint = decoder.Character();
         return static_cast<int>(i + 1);
       case Utf8Decoder::Step::kMore:
+        // What can no longer be a character is said at once, not when the text goes on.
+        if (!decoder.MayEndInCharacter()) return -1;
         break;
       case Utf8Decoder::Step::kInvalid:
       case Utf8Decoder::Step::kCut:

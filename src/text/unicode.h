@@ -17,9 +17,9 @@ CharKind KindOf(char32_t character);
 int CharWidth(char32_t character);
 
 /// The UTF-8 character at the start of `text` (as Utf8Decoder reads it): its length in bytes (1
-/// for ASCII), with its code point in `codePoint`; 0 when `text` ends inside the sequence its
-/// first byte starts; -1 when the first byte starts no valid character (a stray byte, a cut-off
-/// sequence, an overlong or surrogate form).
+/// for ASCII), with its code point in `codePoint`; 0 when `text` ends inside a sequence that
+/// may still become a character; -1 when the first byte starts no valid character (a stray
+/// byte, a cut-off sequence, an overlong or surrogate form, told by its second byte).
 int DecodeUtf8Start(std::string_view text, char32_t* codePoint);
 /// The character at `*at` in UTF-8 text, moving `*at` past it. A byte that starts no valid
 /// sequence (an overlong form, a surrogate, a cut-off one) is U+FFFD and moves one byte.

@@ -53,6 +53,14 @@ class Utf8Decoder {
   char32_t Character() const { return character_; }
   /// No sequence is under way.
   bool AtRest() const { return left_ == 0; }
+  /// The sequence under way may still end in a character: some code point its bytes so far
+  /// start is one (not so after E0 80, ED A0, F0 8F or F4 90, say).
+  bool MayEndInCharacter() const {
+    const unsigned bits = 6u * left_;
+    const char32_t lowest = character_ << bits;
+    const char32_t highest = lowest | ((char32_t{1} << bits) - 1);
+    return highest >= least_ && lowest <= 0x10FFFF && !(lowest >= 0xD800 && highest <= 0xDFFF);
+  }
   /// Drops the sequence under way.
   void Reset() { left_ = 0; }
 
