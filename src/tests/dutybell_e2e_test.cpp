@@ -1048,12 +1048,9 @@ Outcome RunWithoutTerminal(const std::string& dir, const std::vector<std::string
     place(STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC);
     place(STDERR_FILENO, errorsPath, O_WRONLY | O_CREAT | O_TRUNC);
     if (chdir(dir.c_str()) != 0) _exit(120);
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    std::vector<char*> argv = {const_cast<char*>(DUTYBELL_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+    std::vector<std::string> all = {DUTYBELL_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    ExecInChild(all, {"ASAN_OPTIONS=detect_leaks=0"});
   }
   int status = WaitForChild(pid, 10000);
   if (status == -1) {

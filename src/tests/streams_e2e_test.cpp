@@ -43,12 +43,9 @@ Detached RunDetached(const std::string& dir, const std::vector<std::string>& arg
     dup2(out, STDOUT_FILENO);
     dup2(errors, STDERR_FILENO);
     if (chdir(dir.c_str()) != 0) _exit(120);
-    for (const std::string& e : kFixedDate) putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> argv = {const_cast<char*>(DUTYBELL_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+    std::vector<std::string> all = {DUTYBELL_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    ExecInChild(all, kFixedDate);
   }
   close(in[0]);
   ssize_t ignored = write(in[1], input.data(), input.size());

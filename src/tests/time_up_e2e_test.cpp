@@ -40,13 +40,7 @@ struct Helper {
       dup2(quiet, STDERR_FILENO);
       close(pipeFds[0]);
       close(pipeFds[1]);
-      for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-      std::vector<char*> argv;
-      argv.reserve(args.size() + 1);
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
+      ExecInChild(args, env);
     }
     close(pipeFds[1]);
     out = pipeFds[0];

@@ -171,14 +171,18 @@ void Terminal::Start(const std::vector<std::string>& args, const std::vector<std
     const std::string own = cwd.empty() || cwd.back() != '/' ? cwd : cwd.substr(0, cwd.size() - 1);
     setenv("XDG_CONFIG_HOME", (own + "/.config").c_str(), 1);
     setenv("XDG_STATE_HOME", (own + "/.state").c_str(), 1);
-    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+    ExecInChild(args, env);
   }
+}
+
+void ExecInChild(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
 }
 
 void Terminal::Type(const std::string& bytes) {

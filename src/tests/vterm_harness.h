@@ -102,6 +102,11 @@ class Terminal {
   int status_ = -1;
 };
 
+/// In a forked child: `env` put into the environment, then `args` run, the first the program's
+/// path; the child ends with 127 when it cannot be run.
+[[noreturn]] void ExecInChild(const std::vector<std::string>& args,
+                              const std::vector<std::string>& env);
+
 /// Waits at most `ms` for the child `pid` to end: its wait status, or -1 if it still runs.
 int WaitForChild(pid_t pid, int ms);
 
