@@ -103,7 +103,15 @@ FileCheck CheckPortFile(std::string_view name, FileUse use) {
   }
   if (S_ISDIR(st.st_mode)) return {Status::kUnusable, std::strerror(EISDIR)};
   if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) return {Status::kUnusable, kNotRegular};
-  // Opened and closed at once, without blocking on a FIFO that has no writer yet.
+  if (S_ISFIFO(st.st_mode)) {
+    // Not opened: a writer waiting for a reader would come in, and be shut out again as the
+    // check closed it, its lines lost and the reader to come left waiting for another.
+    if (faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) {
+      return {Status::kUnusable, std::strerror(errno)};
+    }
+    return {Status::kUsable, ""};
+  }
+  // Opened and closed at once.
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return {Status::kUnusable, std::strerror(errno)};
   close(fd);

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#ifdef __linux__
+#include <sys/inotify.h>
+#endif
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -50,7 +53,7 @@ TEST(CheckFileTest, EachKindOfFileForEachUse) {
       {"/dev/zero", FileUse::kRead, Status::kUnusable, "it is not a regular file"},
       {"/dev/null", FileUse::kAppend, Status::kUnusable, "it is not a regular file"},
       {socketPath, FileUse::kRead, Status::kUnusable, "it is not a regular file"},
-      {fifo, FileUse::kRead, Status::kUsable, ""},  // opened without waiting for a writer
+      {fifo, FileUse::kRead, Status::kUsable, ""},  // without waiting for a writer
       {fifo, FileUse::kAppend, Status::kUnusable, "it is not a regular file"},
   };
   for (const Case& c : cases) {
@@ -61,6 +64,29 @@ TEST(CheckFileTest, EachKindOfFileForEachUse) {
   EXPECT_EQ(TempDir::Read(writable), "x");
   close(sock);
 }
+
+#ifdef __linux__
+// A FIFO is checked without being opened: a writer waiting for a reader would come in and be
+// shut out again as the check closed it.
+TEST(CheckFileTest, AFifoIsCheckedWithoutOpeningIt) {
+  TempDir files;
+  const std::string fifo = files.Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, fifo.c_str(), IN_OPEN), 0);
+  EXPECT_EQ(CheckPortFile(fifo, FileUse::kRead).status, Status::kUsable);
+  char event[256];
+  EXPECT_LT(read(watch, event, sizeof event), 0) << "the check opened the FIFO";
+  close(watch);
+  chmod(fifo.c_str(), 0);
+  if (geteuid() != 0) {  // root reads it all the same
+    const FileCheck check = CheckPortFile(fifo, FileUse::kRead);
+    EXPECT_EQ(check.status, Status::kUnusable);
+    EXPECT_EQ(check.reason, "Permission denied");
+  }
+}
+#endif
 
 // The other program lets go once this one has said that it waits.
 TEST(AppendLockTest, ASecondAppendSaysThatItWaitsForTheLock) {
