@@ -34,10 +34,7 @@ void Utf8Check::Feed(const char* bytes, std::size_t size) {
       // Whole characters at once, ASCII (which stands for itself) up to the mark and the rest.
       Utf8RunEnd end;
       i += Utf8Run(
-          bytes + i, size - i,
-          [](const char* at, std::size_t n) {
-            return AsciiRunWithout(at, n, static_cast<uint8_t>(kEndOfFileMark));
-          },
+          bytes + i, size - i, AsciiWithout{static_cast<uint8_t>(kEndOfFileMark)},
           [this](char32_t) {
             nonAscii_ = true;
             return true;
@@ -187,8 +184,7 @@ long DecodedText::DecodeUtf8Piece(char* raw, long total, char** to) {
     // Whole characters as they stand, moved only when something before them was left out.
     Utf8RunEnd end;
     const std::size_t run = Utf8Run(
-        raw + i, static_cast<std::size_t>(total - i),
-        [](const char* at, std::size_t n) { return AsciiRunWithout(at, n, kNoAsciiByte); },
+        raw + i, static_cast<std::size_t>(total - i), AsciiWithout{kNoAsciiByte},
         [](char32_t) { return true; }, &end);
     if (out != raw + i) std::memmove(out, raw + i, run);
     out += run;

@@ -130,26 +130,6 @@ inline std::size_t PrintableAsciiRun(const char* p, std::size_t size) {
   return i;
 }
 
-/// The length of the run at `p` of printable ASCII and line feeds: a stream's text as it stands.
-inline std::size_t PrintableAsciiLinesRun(const char* p, std::size_t size) {
-  using namespace byte_scan;
-  std::size_t i = 0;
-#if DUTYBELL_SCAN_BLOCKS
-  const __m128i space = _mm_set1_epi8(32), del = _mm_set1_epi8(127), lf = _mm_set1_epi8('\n');
-  for (; i + 16 <= size; i += 16) {
-    const __m128i block = LoadBlock(p + i);
-    const __m128i other = _mm_or_si128(_mm_cmplt_epi8(block, space), _mm_cmpeq_epi8(block, del));
-    const unsigned marks = BlockMarks(_mm_andnot_si128(_mm_cmpeq_epi8(block, lf), other));
-    if (marks != 0) return i + static_cast<std::size_t>(std::countr_zero(marks));
-  }
-#endif
-  for (; i < size; ++i) {
-    const auto byte = static_cast<uint8_t>(p[i]);
-    if ((byte < 32 && byte != '\n') || byte >= 127) break;
-  }
-  return i;
-}
-
 /// The length of the run at `p` of ASCII that holds no `stop` byte.
 inline std::size_t AsciiRunWithout(const char* p, std::size_t size, uint8_t stop) {
   using namespace byte_scan;
@@ -181,6 +161,79 @@ inline std::size_t AsciiRunWithout(const char* p, std::size_t size, uint8_t stop
   while (i < size && static_cast<uint8_t>(p[i]) < 0x80 && static_cast<uint8_t>(p[i]) != stop) ++i;
   return i;
 }
+
+namespace byte_scan {
+
+/// The marks of the 64 bytes at `p` (a kind of ASCII's Marks) where no block of sixteen can be
+/// compared at once: a word at a time, each byte of a word that `mayHold` says may hold one.
+template <typename Kind, typename MayHold>
+uint64_t MarksByWords(const char* p, const Kind& kind, MayHold mayHold) {
+  uint64_t marks = 0;
+  for (int at = 0; at < 64; at += 8) {
+    if (mayHold(Load(p + at)) == 0) continue;
+    for (int i = at; i < at + 8; ++i) {
+      marks |= uint64_t{kind.Ends(static_cast<uint8_t>(p[i]))} << i;
+    }
+  }
+  return marks;
+}
+
+}  // namespace byte_scan
+
+/// The ASCII bytes that end a run of text as a scan takes it (Utf8Run, among others): each
+/// kind gives `Marks(p)`, a bit for each of the 64 bytes at `p` that is beyond ASCII or ends the
+/// run (bit 0 the first), and `Ends(byte)` for one byte, which is true of every byte beyond
+/// ASCII too.
+
+/// A run of ASCII that ends at `stop` (0x80, a byte beyond ASCII itself: at nothing else).
+struct AsciiWithout {
+  uint8_t stop;
+
+  uint64_t Marks(const char* p) const {
+    using namespace byte_scan;
+    uint64_t marks = 0;
+#if DUTYBELL_SCAN_BLOCKS
+    const __m128i stops = _mm_set1_epi8(static_cast<char>(stop));
+    for (int block = 0; block < 4; ++block) {
+      const __m128i bytes = LoadBlock(p + 16 * block);
+      // A byte from 128 up has its high bit set, and so has its flag.
+      marks |= uint64_t{BlockMarks(_mm_or_si128(bytes, _mm_cmpeq_epi8(bytes, stops)))}
+               << (16 * block);
+    }
+#else
+    marks = byte_scan::MarksByWords(p, *this, [this](uint64_t word) {
+      return (word & byte_scan::kHighs) | byte_scan::Has(word, stop);
+    });
+#endif
+    return marks;
+  }
+  bool Ends(uint8_t byte) const { return byte >= 0x80 || byte == stop; }
+};
+
+/// A run of printable ASCII and line feeds: a stream's text as it stands.
+struct PrintableAsciiLines {
+  uint64_t Marks(const char* p) const {
+    using namespace byte_scan;
+    uint64_t marks = 0;
+#if DUTYBELL_SCAN_BLOCKS
+    const __m128i space = _mm_set1_epi8(32), del = _mm_set1_epi8(127), lf = _mm_set1_epi8('\n');
+    for (int block = 0; block < 4; ++block) {
+      const __m128i bytes = LoadBlock(p + 16 * block);
+      // Compared as signed bytes, those from 128 up are below 32 as well.
+      const __m128i other = _mm_or_si128(_mm_cmplt_epi8(bytes, space), _mm_cmpeq_epi8(bytes, del));
+      marks |= uint64_t{BlockMarks(_mm_andnot_si128(_mm_cmpeq_epi8(bytes, lf), other))}
+               << (16 * block);
+    }
+#else
+    marks = byte_scan::MarksByWords(p, *this, [](uint64_t word) {
+      using namespace byte_scan;  // the words that hold a byte below 32 or from 127 up
+      return (((word + kOnes) | word) & kHighs) | ((word - kOnes * 32) & ~word & kHighs);
+    });
+#endif
+    return marks;
+  }
+  bool Ends(uint8_t byte) const { return (byte < 32 && byte != '\n') || byte >= 127; }
+};
 
 }  // namespace dutybell
 

@@ -32,5 +32,31 @@ TEST(ByteScanTest, RunsEndAtTheFirstByteThatEndsThem) {
   }
 }
 
+// The marks of 64 bytes at once are the bytes that end a run, each in its own bit, wherever the
+// block starts.
+TEST(ByteScanTest, EachKindOfAsciiMarksTheBytesThatEndIt) {
+  std::string text;
+  for (int c = 0; c < 256; ++c) text.push_back(static_cast<char>(c));
+  text += text;
+  auto check = [&](const auto& kind, const char* name) {
+    for (std::size_t from = 0; from + 64 <= text.size(); from += 7) {
+      uint64_t expected = 0;
+      for (int i = 0; i < 64; ++i) {
+        expected |= uint64_t{kind.Ends(static_cast<uint8_t>(text[from + i]))} << i;
+      }
+      EXPECT_EQ(kind.Marks(text.data() + from), expected) << name << " from " << from;
+    }
+  };
+  check(AsciiWithout{26}, "ASCII but 26");
+  check(AsciiWithout{0x80}, "ASCII");
+  check(PrintableAsciiLines{}, "printable lines");
+  const PrintableAsciiLines lines;
+  EXPECT_TRUE(lines.Ends('\r'));
+  EXPECT_FALSE(lines.Ends('\n'));
+  EXPECT_TRUE(lines.Ends(127));
+  EXPECT_TRUE(lines.Ends(0xC3));
+  EXPECT_FALSE(lines.Ends('~'));
+}
+
 }  // namespace
 }  // namespace dutybell

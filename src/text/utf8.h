@@ -1,6 +1,7 @@
 #ifndef DUTYBELL_TEXT_UTF8_H_
 #define DUTYBELL_TEXT_UTF8_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -88,33 +89,46 @@ struct Utf8RunEnd {
 };
 
 /// The one measure of a run of valid UTF-8: the length of the run at `p` of whole characters,
-/// the ASCII that `asciiRun(at, size)` lets pass (it gives the length of such a run) and every
-/// character beyond ASCII that `keeps` takes. What ends it is said in `*end`: the character
-/// `keeps` refused, a byte that starts no character, or a sequence the text cuts.
-template <typename AsciiRun, typename Keeps>
-std::size_t Utf8Run(const char* p, std::size_t size, AsciiRun asciiRun, Keeps keeps,
+/// the ASCII that `ascii` lets pass (AsciiWithout, PrintableAsciiLines) and every character
+/// beyond ASCII that `keeps` takes. What ends it is said in `*end`: the character `keeps`
+/// refused, a byte that starts no character, or a sequence the text cuts.
+template <typename AsciiKind, typename Keeps>
+std::size_t Utf8Run(const char* p, std::size_t size, const AsciiKind& ascii, Keeps keeps,
                     Utf8RunEnd* end) {
   *end = Utf8RunEnd();
   std::size_t i = 0;
   for (;;) {
-    i += asciiRun(p + i, size - i);
-    if (i == size || static_cast<uint8_t>(p[i]) < 0x80) return i;
+    // The next byte the ASCII does not pass, found 64 bytes at a time: one look at the block
+    // for each character beyond ASCII, however the characters lie in it.
+    std::size_t at = i;
+    if (i + 64 <= size) {
+      const uint64_t marks = ascii.Marks(p + i);
+      if (marks == 0) {
+        i += 64;
+        continue;
+      }
+      at += static_cast<std::size_t>(std::countr_zero(marks));
+    } else {
+      while (at < size && !ascii.Ends(static_cast<uint8_t>(p[at]))) ++at;
+      if (at == size) return size;
+    }
+    if (static_cast<uint8_t>(p[at]) < 0x80) return at;
     Utf8Decoder decoder;
-    std::size_t k = i;
+    std::size_t k = at;
     Utf8Decoder::Step step = Utf8Decoder::Step::kMore;
     while (step == Utf8Decoder::Step::kMore && k < size)
       step = decoder.Feed(static_cast<uint8_t>(p[k++]));
     if (step == Utf8Decoder::Step::kMore) {
       end->cut = true;
-      return i;
+      return at;
     }
     if (step != Utf8Decoder::Step::kCharacter) {
       *end = {0xFFFD, 1, false};
-      return i;
+      return at;
     }
     if (!keeps(decoder.Character())) {
-      *end = {decoder.Character(), k - i, false};
-      return i;
+      *end = {decoder.Character(), k - at, false};
+      return at;
     }
     i = k;
   }
@@ -124,8 +138,7 @@ std::size_t Utf8Run(const char* p, std::size_t size, AsciiRun asciiRun, Keeps ke
 inline std::size_t ValidUtf8Run(const char* p, std::size_t size) {
   Utf8RunEnd end;
   return Utf8Run(
-      p, size, [](const char* at, std::size_t n) { return AsciiRunWithout(at, n, 0x80); },
-      [](char32_t) { return true; }, &end);
+      p, size, AsciiWithout{0x80}, [](char32_t) { return true; }, &end);
 }
 
 }  // namespace dutybell

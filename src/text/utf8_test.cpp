@@ -66,9 +66,7 @@ TEST(Utf8DecoderTest, ARunOfValidUtf8EndsWhereTheTextStopsBeingIt) {
       const std::string text = std::string(ascii, 'a') + c.tail;
       Utf8RunEnd end;
       const std::size_t run = Utf8Run(
-          text.data(), text.size(),
-          [](const char* at, std::size_t n) { return AsciiRunWithout(at, n, 0x80); },
-          [](char32_t) { return true; }, &end);
+          text.data(), text.size(), AsciiWithout{0x80}, [](char32_t) { return true; }, &end);
       EXPECT_EQ(run, ascii + c.run) << c.tail << " after " << ascii;
       EXPECT_EQ(static_cast<uint32_t>(end.character), static_cast<uint32_t>(c.end.character))
           << c.tail;
@@ -80,7 +78,7 @@ TEST(Utf8DecoderTest, ARunOfValidUtf8EndsWhereTheTextStopsBeingIt) {
   // A character refused ends the run, decoded, with its size; so does an ASCII byte refused.
   const std::string text = "a\xc3\xa9\xe2\x82\xac\nb";
   Utf8RunEnd end;
-  auto printable = [](const char* at, std::size_t n) { return PrintableAsciiRun(at, n); };
+  const AsciiWithout printable{'\n'};
   EXPECT_EQ(Utf8Run(
                 text.data(), text.size(), printable, [](char32_t c) { return c < 0x100; }, &end),
             3u);

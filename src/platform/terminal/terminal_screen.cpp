@@ -25,7 +25,7 @@ struct Decoded {
 std::size_t ShownAsItStands(std::string_view text, std::size_t at, Decoded* stopper) {
   Utf8RunEnd end;
   const std::size_t run = Utf8Run(
-      text.data() + at, text.size() - at, PrintableAsciiLinesRun,
+      text.data() + at, text.size() - at, PrintableAsciiLines{},
       [](char32_t character) {
         // Up to the first combining mark every character from U+00A0 on is its own glyph.
         if (character >= 0xA0 && character < 0x300) return true;
