@@ -31,6 +31,9 @@ class ByteSource {
     static_cast<void>(offset);
     return false;
   }
+  /// The reads a whole file is best read in: few, each far larger than a line, and still well
+  /// within the processor's cache.
+  static constexpr long kLargeRead = 256 * 1024;
 };
 
 /// What the program is about to do with a file.

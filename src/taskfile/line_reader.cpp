@@ -8,7 +8,7 @@ namespace dutybell {
 
 bool LineReader::Fill() {
   if (ended_) return false;
-  long n = source_->Read(buffer_, sizeof buffer_);
+  long n = source_->Read(buffer_.get(), kBufferSize);
   if (n <= 0) {
     ended_ = true;
     failed_ = n < 0;
@@ -21,7 +21,7 @@ bool LineReader::Fill() {
 
 bool LineReader::BytesAfterMark() {
   if (!marked_) return false;
-  if (!bytesAfterMark_) bytesAfterMark_ = source_->Read(buffer_, sizeof buffer_) > 0;
+  if (!bytesAfterMark_) bytesAfterMark_ = source_->Read(buffer_.get(), kBufferSize) > 0;
   return bytesAfterMark_;
 }
 
@@ -51,8 +51,8 @@ LineReader::Result LineReader::ReadAnyLine(std::string_view* line) {
       }
     }
     // Scan for the next byte that ends the line or the file.
-    start = buffer_ + at_;
-    const char* end = buffer_ + size_;
+    start = buffer_.get() + at_;
+    const char* end = buffer_.get() + size_;
     const char* p = start;
     for (;;) {  // the line ends at a control byte; once it is known not plain, only they count
       const std::size_t left = static_cast<std::size_t>(end - p);

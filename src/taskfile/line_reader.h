@@ -1,6 +1,7 @@
 #ifndef DUTYBELL_TASKFILE_LINE_READER_H_
 #define DUTYBELL_TASKFILE_LINE_READER_H_
 
+#include <memory>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -16,7 +17,7 @@ class LineReader {
  public:
   enum class Result { kLine, kEnd, kError };
 
-  explicit LineReader(ByteSource* source) : source_(source) {}
+  explicit LineReader(ByteSource* source) : source_(source), buffer_(new char[kBufferSize]) {}
 
   /// The next line into `line`; kEnd when the file has no more lines, kError when reading failed.
   Result ReadLine(String255* line);
@@ -25,7 +26,7 @@ class LineReader {
     // The usual line, at once: printable ASCII, whole in the buffer, too short to be cut.
     const long from = at_ + (skipLf_ && at_ < size_ && buffer_[at_] == '\n' ? 1 : 0);
     if (from < size_) {
-      const char* start = buffer_ + from;
+      const char* start = buffer_.get() + from;
       const std::size_t left = static_cast<std::size_t>(size_ - from);
       const std::size_t run = PrintableAsciiRun(start, left);
       if (run < left && run <= 255 && EndsLine(start[run])) {
@@ -59,8 +60,9 @@ class LineReader {
   Result ReadAnyLine(std::string_view* line);
   bool Fill();  // false at the end of the data or on an error (then failed_ is set)
 
+  static constexpr long kBufferSize = ByteSource::kLargeRead;
   ByteSource* source_;
-  char buffer_[65536];
+  std::unique_ptr<char[]> buffer_;
   char text_[4 * 255];  // a line that the buffer's end cut, put together: 255 characters of UTF-8
   long size_ = 0;
   long at_ = 0;

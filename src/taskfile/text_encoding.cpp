@@ -78,12 +78,12 @@ long JudgedText::Read(char* buffer, long size) {
   const uint64_t from = offset_ + ascii;
   Utf8Check check;
   check.Feed(buffer + ascii, static_cast<std::size_t>(n) - ascii);
-  char rest[65536];
+  const std::unique_ptr<char[]> rest(new char[kLargeRead]);
   while (!check.Failed() && !check.Ended()) {
-    const long more = source_->Read(rest, sizeof rest);
+    const long more = source_->Read(rest.get(), kLargeRead);
     if (more < 0) return -1;
     if (more == 0) break;
-    check.Feed(rest, static_cast<std::size_t>(more));
+    check.Feed(rest.get(), static_cast<std::size_t>(more));
   }
   encoding_ = check.Verdict();
   if (!source_->SeekTo(from)) return -1;
@@ -128,8 +128,8 @@ long DecodedText::Refill(char* to) {
   // time, into a piece of its own; so is text judged as it comes, which may turn out a DOS file
   // within the piece.
   const bool inPlace = encoding_ != TextEncoding::kDos && !judging_;
-  char piece[kRead / 3];
-  char* raw = inPlace ? to : piece;
+  if (!inPlace && !raw_) raw_.reset(new char[kRead / 3]);
+  char* raw = inPlace ? to : raw_.get();
   for (int k = 0; k < carried_; ++k) raw[k] = carry_[k];
   const long most = inPlace ? kRead : kRead / 3;
   const long n = source_->Read(raw + carried_, most - carried_);

@@ -62,10 +62,11 @@ class DecodedText : public ByteSource {
   /// judged as it comes, which has become a DOS file.
   long DecodeUtf8Piece(char* raw, long total, char** to);
 
-  static constexpr long kRead = 65536;
+  static constexpr long kRead = kLargeRead;
   ByteSource* source_;
   TextEncoding encoding_;
   std::unique_ptr<char[]> decoded_;  // a piece for a reader with less room: kRead bytes
+  std::unique_ptr<char[]> raw_;      // a DOS file's piece as read, a third of kRead
   std::size_t size_ = 0;
   std::size_t at_ = 0;
   char carry_[4];

@@ -114,7 +114,7 @@ TEST(TextEncodingTest, APipeIsJudgedAsItComes) {
 // every read is decoded whole, however large the reads, the file judged first or as it comes.
 TEST(TextEncodingTest, ADosFileOfManyReadsIsDecodedWhole) {
   std::string bytes, text;
-  for (int i = 0; i < 76 * 1024; ++i) {
+  for (int i = 0; i < ByteSource::kLargeRead + 12 * 1024; ++i) {
     bytes += i % 64 == 63 ? '\n' : '\xc3';
     text += i % 64 == 63 ? "\n" : "\xe2\x94\x9c";  // ├
   }
@@ -127,7 +127,7 @@ TEST(TextEncodingTest, ADosFileOfManyReadsIsDecodedWhole) {
       // As the line reader reads, into room for one read and no more: a piece decoded beyond
       // it is caught.
       std::string got;
-      std::vector<char> buffer(65536);
+      std::vector<char> buffer(ByteSource::kLargeRead);
       for (long n; (n = read.Read(buffer.data(), static_cast<long>(buffer.size()))) > 0;) {
         got.append(buffer.data(), static_cast<std::size_t>(n));
       }
@@ -147,16 +147,19 @@ TEST(TextEncodingTest, AUtf8FileOfManyReadsIsDecodedWhereItLies) {
     bytes += line;
     text += i == 7777 ? "Caf? \xe2\x94\x82\n" : line;
   }
-  for (long step : {4096L, 65535L, 65536L, 1L << 20}) {
-    MemorySource source(bytes, step);
-    DecodedText decoded(&source, TextEncoding::kUtf8);
-    std::string got;
-    std::vector<char> buffer(65536);
-    for (long n; (n = decoded.Read(buffer.data(), static_cast<long>(buffer.size()))) > 0;) {
-      got.append(buffer.data(), static_cast<std::size_t>(n));
+  // Read as the line reader reads, and into less room than a piece.
+  for (const long room : {ByteSource::kLargeRead, 65536L}) {
+    for (long step : {4096L, 65535L, 65536L, 1L << 20}) {
+      MemorySource source(bytes, step);
+      DecodedText decoded(&source, TextEncoding::kUtf8);
+      std::string got;
+      std::vector<char> buffer(static_cast<std::size_t>(room));
+      for (long n; (n = decoded.Read(buffer.data(), room)) > 0;) {
+        got.append(buffer.data(), static_cast<std::size_t>(n));
+      }
+      EXPECT_TRUE(got == text) << "step " << step << ", room " << room << ": " << got.size()
+                               << " bytes, not " << text.size();
     }
-    EXPECT_TRUE(got == text) << "step " << step << ": " << got.size() << " bytes, not "
-                             << text.size();
   }
 }
 
