@@ -23,16 +23,23 @@ class LineReader {
   Result ReadLine(String255* line);
   /// The same as a view, good until the next call.
   Result ReadLine(std::string_view* line) {
-    // The usual line, at once: printable ASCII, whole in the buffer, too short to be cut.
+    // The usual line, at once: whole in the buffer, too short to be cut, and of printable ASCII
+    // or of text beyond ASCII with no control byte.
     const long from = at_ + (skipLf_ && at_ < size_ && buffer_[at_] == '\n' ? 1 : 0);
     if (from < size_) {
       const char* start = buffer_.get() + from;
       const std::size_t left = static_cast<std::size_t>(size_ - from);
-      const std::size_t run = PrintableAsciiRun(start, left);
+      std::size_t run = PrintableAsciiRun(start, left);
+      plain_ = true;
+      if (run < left && static_cast<uint8_t>(start[run]) >= 127) {
+        // Text beyond ASCII (an accented name): the rest of the line ends at a control byte.
+        plain_ = false;
+        run += 1 + RunWithoutControls(start + run + 1, left - run - 1);
+      }
+      // No longer in bytes than it may be in characters: nothing to cut.
       if (run < left && run <= 255 && EndsLine(start[run])) {
         PassLineEnd(from + static_cast<long>(run), start[run]);
         cut_ = false;
-        plain_ = true;
         *line = std::string_view(start, run);
         return Result::kLine;
       }

@@ -62,6 +62,10 @@ TEST(LineReaderTest, LineEndsEndOfFileMarkAndTheCut) {
       {"\x1a", V{}},
       {std::string(300, 'x') + "\r\ny", V{std::string(255, 'x'), "y"}},
       {std::string("n\0l\r\n", 5), V{std::string("n\0l", 3)}},
+      // Beyond ASCII, then a byte that ends the line, the file, or neither.
+      {"Caf\xc3\xa9 1|\tz\r\nb", V{"Caf\xc3\xa9 1|\tz", "b"}},
+      {"Caf\xc3\xa9\x1a\r\nb", V{"Caf\xc3\xa9"}},
+      {"Caf\xc3\xa9\nb\x7f\rc", V{"Caf\xc3\xa9", "b\x7f", "c"}},
   };
   for (const Case& c : cases) {
     for (long chunk : {1L, 2L, 3L, 65536L}) {
@@ -103,6 +107,30 @@ TEST(LineReaderTest, ALineKeeps255CharactersOnEveryPath) {
       }
       ASSERT_EQ(reader.ReadLine(&line), LineReader::Result::kLine);
       EXPECT_EQ(line, "z");
+    }
+  }
+}
+
+// A line is plain when it holds printable ASCII alone, however far into it the first other byte
+// stands.
+TEST(LineReaderTest, EachLineSaysWhetherItIsPlain) {
+  const std::string lines[] = {"Walk|62|30|45",
+                               "Caf\xc3\xa9|62",
+                               "Walk\x7f|62",
+                               "Walk|\t62",
+                               "Walk|62|30|45|y|n|y|A comment long enough \xe2\x94\x82",
+                               ""};
+  const bool plain[] = {true, false, false, false, false, true};
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  for (long chunk : {1L, 5L, 65536L}) {
+    MemorySource source(bytes, chunk);
+    LineReader reader(&source);
+    std::string_view line;
+    for (std::size_t i = 0; i < std::size(lines); ++i) {
+      ASSERT_EQ(reader.ReadLine(&line), LineReader::Result::kLine);
+      EXPECT_EQ(line, lines[i]) << "chunk " << chunk;
+      EXPECT_EQ(reader.LineIsPlain(), plain[i]) << "chunk " << chunk << ": " << lines[i];
     }
   }
 }

@@ -329,7 +329,8 @@ class Listing {
   /// The days' letters, a space and the task's name, as a line; a control in the name as its
   /// glyph, on a stream too. `name` starts `line`, whose bytes may be copied beyond it.
   void AddEcho(bool plain, std::string_view letters, std::string_view name, std::string_view line) {
-    if (plain && name.size() <= kEchoCopy && line.size() >= kEchoCopy) {
+    const bool asItStands = plain || !HasControlBytes(name);
+    if (asItStands && name.size() <= kEchoCopy && line.size() >= kEchoCopy) {
       // The usual echo in three moves of fixed size: the letters, the space over the eighth
       // byte of their second move, then the line's start, of which the name's bytes count.
       char* to = Room(8 + kEchoCopy);
@@ -337,8 +338,8 @@ class Listing {
       std::memcpy(to + 3, letters.data() + 3, 4);
       to[7] = ' ';
       std::memcpy(to + 8, line.data(), kEchoCopy);
-      EndLine(to + 8 + name.size(), true);
-    } else if (plain || !HasControlBytes(name)) {
+      EndLine(to + 8 + name.size(), plain);
+    } else if (asItStands) {
       AddEchoOf(letters, name, plain);
     } else {
       AddEchoOf(letters, ControlsAsGlyphs(name), false);

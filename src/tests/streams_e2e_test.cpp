@@ -316,6 +316,18 @@ TEST_F(StreamsTest, ACheckOnAStreamHoldsTheLinesOwnBytes) {
   // The tab moves to the next stop; the other control is its glyph.
   EXPECT_NE(screen.find("\nCaf\xc3\xa9    x \xe4\xb8\xad\xe2\x98\xba|1|1"), std::string::npos)
       << screen;
+  // A terminal that shows no UTF-8 has the look-alike of an accented name, also where its echo
+  // alone is listed, of a task due today, the usual line of a large file.
+  files.Write("e.ini",
+              "Caf\xc3\xa9 1|8|30|45|y|n|y|A comment for the task\r\n"
+              "Walk|8|30|45|y|n|y|A comment for the task\r\n");
+  std::vector<std::string> ascii = kFixedDate;
+  ascii.push_back("LC_ALL=C");
+  Terminal plain;
+  plain.Start({kProgram, "/c", "e.ini"}, ascii, files.Path(""));
+  EXPECT_EQ(plain.Finish(), 0);
+  EXPECT_EQ(plain.Row(1).substr(0, 15), "---W--- Cafe 1 ") << plain.ScreenText();
+  EXPECT_EQ(plain.Row(2).substr(0, 13), "---W--- Walk ") << plain.ScreenText();
 }
 
 // A reader that stops reading ends the check at once and quietly: by SIGPIPE, as the tools of
