@@ -112,11 +112,20 @@ inline std::size_t PrintableAsciiRun(const char* p, std::size_t size) {
   std::size_t i = 0;
 #if DUTYBELL_SCAN_BLOCKS
   const __m128i space = _mm_set1_epi8(32), del = _mm_set1_epi8(127);
+  // Compared as signed bytes, those from 128 up are below 32 as well.
+  auto marksOf = [&](const char* at) {
+    const __m128i block = LoadBlock(at);
+    return BlockMarks(_mm_or_si128(_mm_cmplt_epi8(block, space), _mm_cmpeq_epi8(block, del)));
+  };
+  // 64 bytes at once, which a task line's usual length is within: one look finds its end.
+  for (; i + 64 <= size; i += 64) {
+    const uint64_t marks = uint64_t{marksOf(p + i)} | uint64_t{marksOf(p + i + 16)} << 16 |
+                           uint64_t{marksOf(p + i + 32)} << 32 |
+                           uint64_t{marksOf(p + i + 48)} << 48;
+    if (marks != 0) return i + static_cast<std::size_t>(std::countr_zero(marks));
+  }
   for (; i + 16 <= size; i += 16) {
-    const __m128i block = LoadBlock(p + i);
-    // Compared as signed bytes, those from 128 up are below 32 as well.
-    const unsigned marks =
-        BlockMarks(_mm_or_si128(_mm_cmplt_epi8(block, space), _mm_cmpeq_epi8(block, del)));
+    const unsigned marks = marksOf(p + i);
     if (marks != 0) return i + static_cast<std::size_t>(std::countr_zero(marks));
   }
 #endif
