@@ -145,10 +145,12 @@ inline std::size_t AsciiRunWithout(const char* p, std::size_t size, uint8_t stop
   std::size_t i = 0;
 #if DUTYBELL_SCAN_BLOCKS
   const __m128i stops = _mm_set1_epi8(static_cast<char>(stop));
-  // Four blocks at a time while none holds a byte that ends the run, as in a long text of ASCII.
+  // Four blocks at a time while none holds a byte that ends the run, as in a long text of ASCII;
+  // a byte from 128 up has its high bit set, and so has its flag.
+  const bool stopsBeyondAscii = stop >= 0x80;
   auto flags = [&](std::size_t at) {
     const __m128i block = LoadBlock(p + at);
-    return _mm_or_si128(block, _mm_cmpeq_epi8(block, stops));
+    return stopsBeyondAscii ? block : _mm_or_si128(block, _mm_cmpeq_epi8(block, stops));
   };
   for (; i + 64 <= size; i += 64) {
     const __m128i any = _mm_or_si128(_mm_or_si128(flags(i), flags(i + 16)),
@@ -156,9 +158,7 @@ inline std::size_t AsciiRunWithout(const char* p, std::size_t size, uint8_t stop
     if (BlockMarks(any) != 0) break;
   }
   for (; i + 16 <= size; i += 16) {
-    const __m128i block = LoadBlock(p + i);
-    // A byte from 128 up has its high bit set, and so has its flag.
-    const unsigned marks = BlockMarks(_mm_or_si128(block, _mm_cmpeq_epi8(block, stops)));
+    const unsigned marks = BlockMarks(flags(i));
     if (marks != 0) return i + static_cast<std::size_t>(std::countr_zero(marks));
   }
 #endif
@@ -202,12 +202,24 @@ struct AsciiWithout {
     using namespace byte_scan;
     uint64_t marks = 0;
 #if DUTYBELL_SCAN_BLOCKS
+    const __m128i blocks[4] = {LoadBlock(p), LoadBlock(p + 16), LoadBlock(p + 32),
+                               LoadBlock(p + 48)};
+    if (stop >= 0x80) {
+      // Beyond ASCII alone: the bytes' own high bits, looked at one by one only where one is set.
+      const __m128i any =
+          _mm_or_si128(_mm_or_si128(blocks[0], blocks[1]), _mm_or_si128(blocks[2], blocks[3]));
+      if (BlockMarks(any) == 0) return 0;
+      for (int block = 0; block < 4; ++block) {
+        marks |= uint64_t{BlockMarks(blocks[block])} << (16 * block);
+      }
+      return marks;
+    }
     const __m128i stops = _mm_set1_epi8(static_cast<char>(stop));
     for (int block = 0; block < 4; ++block) {
-      const __m128i bytes = LoadBlock(p + 16 * block);
       // A byte from 128 up has its high bit set, and so has its flag.
-      marks |= uint64_t{BlockMarks(_mm_or_si128(bytes, _mm_cmpeq_epi8(bytes, stops)))}
-               << (16 * block);
+      marks |=
+          uint64_t{BlockMarks(_mm_or_si128(blocks[block], _mm_cmpeq_epi8(blocks[block], stops)))}
+          << (16 * block);
     }
 #else
     marks = byte_scan::MarksByWords(p, *this, [this](uint64_t word) {

@@ -29,6 +29,8 @@ TEST(ByteScanTest, RunsEndAtTheFirstByteThatEndsThem) {
     EXPECT_EQ(AsciiRunWithout(p, size, 26),
               slow(from, [](uint8_t c) { return c < 128 && c != 26; }))
         << from;
+    EXPECT_EQ(AsciiRunWithout(p, size, 0x80), slow(from, [](uint8_t c) { return c < 128; }))
+        << from;
   }
 }
 
